@@ -1,0 +1,29 @@
+// Starting the game on the map the player picked.
+#pragma once
+
+#include "core/module1.h"
+#include "runtime/process.h"
+
+#include <QString>
+
+namespace quorvel {
+
+enum class LaunchOutcome {
+    Started,
+    NoMapSelected,      // nothing was started and nothing changed
+    ConfigurationFault, // the game folder or the game could not be used
+};
+
+// The map's full name: `mapFolder` and `mapName`, with one separator between them.
+QString mapPathOf(const QString &mapFolder, const QString &mapName);
+
+// The file in `folder` that is the game: `exe` itself, or on a case-sensitive file system a file
+// whose name equals it ignoring case. Empty when there is none.
+QString findExecutable(const QString &folder, const QString &exe);
+
+// Makes RunPath the current directory (for the rest of the run, whatever happens next) and
+// starts RunPath's GameExe there with exactly two arguments, "-map" and the map's full name.
+LaunchOutcome launchMap(const Module1 &values, const QString &mapFolder, const QString &mapName,
+                        runtime::ProcessStarter &starter);
+
+} // namespace quorvel

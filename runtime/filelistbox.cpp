@@ -1,0 +1,109 @@
+#include "runtime/filelistbox.h"
+
+#include <QPainter>
+
+namespace quorvel::runtime {
+
+int FileNameModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_names.size());
+}
+
+QVariant FileNameModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_names.size())
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+        return m_names.at(index.row());
+    return {};
+}
+
+void FileNameModel::setNames(QStringList names)
+{
+    beginResetModel();
+    m_names = std::move(names);
+    endResetModel();
+}
+
+FileListBox::FileListBox(QWidget *parent)
+    : QListView(parent)
+{
+    setModel(&m_model);
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTextElideMode(Qt::ElideRight);
+}
+
+void FileListBox::setPattern(const QString &pattern)
+{
+    if (pattern == m_pattern.pattern())
+        return;
+    m_pattern = Wildcard(pattern);
+    if (!m_path.isEmpty())
+        setPath(m_path);
+}
+
+bool FileListBox::setPath(const QString &folder, QString *error)
+{
+    FolderListing listing = listFiles(folder, m_pattern);
+    if (!listing.ok) {
+        m_model.setNames({});
+        if (error)
+            *error = listing.error;
+        return false;
+    }
+    relist(folder, listing);
+    return true;
+}
+
+void FileListBox::relist(const QString &folder, const FolderListing &listing)
+{
+    // Listing the same folder again keeps the player's choice when the name is still there.
+    const QString keep = folder == m_path ? fileName() : QString();
+    m_path = folder;
+    m_model.setNames(listing.names);
+    if (!keep.isEmpty())
+        selectFileName(keep);
+}
+
+QString FileListBox::fileName() const
+{
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? QString() : m_model.names().at(selected.first().row());
+}
+
+bool FileListBox::selectFileName(const QString &name)
+{
+    const qsizetype row = m_model.names().indexOf(name);
+    if (row < 0)
+        return false;
+    const QModelIndex index = m_model.index(int(row));
+    setCurrentIndex(index);
+    scrollTo(index);
+    return true;
+}
+
+void FileListBox::setPlaceholderText(const QString &text)
+{
+    m_placeholder = text;
+    setAccessibleDescription(text);
+    viewport()->update();
+}
+
+void FileListBox::paintEvent(QPaintEvent *event)
+{
+    QListView::paintEvent(event);
+    if (m_model.rowCount() > 0 || m_placeholder.isEmpty())
+        return;
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    const int margin = fontMetrics().averageCharWidth() / 2 + 1;
+    painter.drawText(QRectF(viewport()->rect().adjusted(margin, margin, -margin, -margin)),
+                     m_placeholder, option);
+}
+
+} // namespace quorvel::runtime

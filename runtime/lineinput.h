@@ -1,0 +1,46 @@
+// Sequential line input from a text file, with the CR rule of Quorvel's configuration file.
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <optional>
+
+namespace quorvel::runtime {
+
+// Reads a file line by line. A line ends at CR, and an LF directly after the CR belongs to that
+// line end; an LF anywhere else is an ordinary character. A last line without CR is returned as
+// it stands; a read that starts at the end of the file fails. Text is in the system's 8-bit
+// encoding. The file is read in chunks, so a huge line costs time, not memory, unless it is kept.
+class LineInput {
+public:
+    LineInput() = default;
+    LineInput(const LineInput &) = delete;
+    LineInput &operator=(const LineInput &) = delete;
+
+    // Opens an existing regular file. Anything else (missing, a folder, a pipe or a device,
+    // unreadable) fails, so a read can never block or go on forever.
+    bool open(const QString &path);
+    bool isOpen() const { return m_file.isOpen(); }
+    void close();
+
+    // The next line, or nothing at the end of the file or on a read error.
+    std::optional<QString> readLine();
+
+    // Like readLine(), for a line that is not needed: its text is not kept.
+    bool skipLine();
+
+private:
+    bool fill();
+    bool atEnd();
+    // Reads up to the next line end; appends the text to `line` when it is given.
+    bool takeLine(QByteArray *line);
+
+    QFile m_file;
+    QByteArray m_buffer;
+    qsizetype m_pos = 0;
+    bool m_failed = false;
+};
+
+} // namespace quorvel::runtime

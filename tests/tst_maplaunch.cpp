@@ -1,0 +1,209 @@
+// The map launch, against a real fake game started as a real process.
+#include "core/maplaunch.h"
+#include "runtime/paths.h"
+
+#include "fakegame.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class RecordingStarter final : public quorvel::runtime::ProcessStarter {
+public:
+    bool startDetached(const QString &, const QStringList &, const QString &) override
+    {
+        ++calls;
+        return true;
+    }
+    int calls = 0;
+};
+
+} // namespace
+
+class TestMapLaunch : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { m_previous = QDir::currentPath(); }
+    void cleanup() { QDir::setCurrent(m_previous); }
+    void joinsMapPath_data();
+    void joinsMapPath();
+    void passesHostileNamesAsOneArgument_data();
+    void passesHostileNamesAsOneArgument();
+    void nothingSelected();
+    void badConfiguration_data();
+    void badConfiguration();
+    void findsGameIgnoringCase();
+    void markerFolderUnderCurrentDirectory();
+
+private:
+    QString m_previous;
+};
+
+void TestMapLaunch::joinsMapPath_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("plain folder") << u"/home/p/dukemaps"_s << u"/home/p/dukemaps/a b.map"_s;
+    QTest::newRow("root gets no second separator") << u"/"_s << u"/a b.map"_s;
+    QTest::newRow("trailing separator") << u"/maps/"_s << u"/maps/a b.map"_s;
+}
+
+void TestMapLaunch::joinsMapPath()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, path);
+    QCOMPARE(quorvel::mapPathOf(folder, u"a b.map"_s), path);
+}
+
+void TestMapLaunch::passesHostileNamesAsOneArgument_data()
+{
+    QTest::addColumn<QString>("gameFolder");
+    QTest::addColumn<QString>("mapName");
+    QTest::newRow("spaces") << u"game"_s << u"two words.map"_s;
+    QTest::newRow("an option of its own") << u"game"_s << u"x -cfg other.map"_s;
+    QTest::newRow("quotes") << u"game"_s << u"it's \"q\".map"_s;
+    QTest::newRow("semicolon") << u"game"_s << u"a; touch pwned.map"_s;
+    QTest::newRow("command substitution") << u"game"_s << u"$(touch pwned).map"_s;
+    QTest::newRow("backquotes") << u"game"_s << u"`touch pwned`.map"_s;
+    QTest::newRow("leading dash") << u"game"_s << u"-nosound.map"_s;
+    QTest::newRow("newline") << u"game"_s << u"line\nbreak.map"_s;
+    QTest::newRow("200 characters") << u"game"_s << QString(196, u'm') + u".map"_s;
+    QTest::newRow("non-ascii") << u"game"_s << u"Größe ☢ карта.map"_s;
+    QTest::newRow("game folder with spaces") << u"Duke Nukem 3D"_s << u"e1l1.map"_s;
+    QTest::newRow("non-ascii game folder") << u"Spiele/Düke"_s << u"e1l1.map"_s;
+}
+
+void TestMapLaunch::passesHostileNamesAsOneArgument()
+{
+    QFETCH(QString, gameFolder);
+    QFETCH(QString, mapName);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString game = dir.filePath(gameFolder);
+    QVERIFY(QDir().mkpath(game));
+    FakeGame fake(game);
+    QVERIFY(fake.isInstalled());
+    const QString maps = dir.filePath(u"dukemaps"_s);
+
+    quorvel::Module1 values;
+    values.GameExe = u"duke3d.exe"_s;
+    values.RunPath = game;
+    quorvel::runtime::SystemProcessStarter starter;
+    QCOMPARE(quorvel::launchMap(values, maps, mapName, starter), quorvel::LaunchOutcome::Started);
+
+    const auto start = fake.waitForStart();
+    QVERIFY(start);
+    QCOMPARE(start->arguments, (QStringList{u"-map"_s, maps + u"/"_s + mapName}));
+    QCOMPARE(start->workingDirectory, game);
+    QCOMPARE(QDir::currentPath(), game);
+    // Nothing in the name ran as a command.
+    QVERIFY(!QFile::exists(dir.filePath(u"pwned"_s)));
+    QVERIFY(!QFile::exists(QDir(game).filePath(u"pwned"_s)));
+}
+
+void TestMapLaunch::nothingSelected()
+{
+    quorvel::Module1 values;
+    values.GameExe = u"duke3d.exe"_s;
+    values.RunPath = u"/nonexistent"_s;
+    RecordingStarter starter;
+    const QString before = QDir::currentPath();
+    QCOMPARE(quorvel::launchMap(values, u"/maps"_s, QString(), starter),
+             quorvel::LaunchOutcome::NoMapSelected);
+    QCOMPARE(starter.calls, 0);
+    QCOMPARE(QDir::currentPath(), before);
+}
+
+void TestMapLaunch::badConfiguration_data()
+{
+    QTest::addColumn<QString>("runPath"); // relative to the temporary folder; "" stays empty
+    QTest::addColumn<QByteArray>("game"); // "" for no game file
+    QTest::addColumn<bool>("executable");
+    QTest::addColumn<bool>("directoryChanges");
+    QTest::newRow("empty game folder") << QString() << QByteArray() << false << false;
+    QTest::newRow("missing game folder") << u"gone"_s << QByteArray() << false << false;
+    QTest::newRow("game folder is a file") << u"file"_s << QByteArray() << false << false;
+    QTest::newRow("no game in the folder") << u"game"_s << QByteArray() << false << true;
+    QTest::newRow("game not executable") << u"game"_s << QByteArray("#!/bin/sh\n") << false << true;
+    QTest::newRow("game is not a program") << u"game"_s << QByteArray("\x7f" "ELF garbage")
+                                           << true << true;
+    QTest::newRow("game is a folder") << u"game"_s << QByteArray("/") << false << true;
+}
+
+void TestMapLaunch::badConfiguration()
+{
+    QFETCH(QString, runPath);
+    QFETCH(QByteArray, game);
+    QFETCH(bool, executable);
+    QFETCH(bool, directoryChanges);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir().mkdir(dir.filePath(u"game"_s)));
+    QVERIFY(writeFile(dir.filePath(u"file"_s), "not a folder"));
+    const QString exe = dir.filePath(u"game/duke3d.exe"_s);
+    if (game == "/") {
+        QVERIFY(QDir().mkdir(exe));
+    } else if (!game.isEmpty()) {
+        QVERIFY(writeFile(exe, game));
+        QFile::Permissions perms = QFile::ReadOwner | QFile::WriteOwner;
+        if (executable)
+            perms |= QFile::ExeOwner;
+        QVERIFY(QFile::setPermissions(exe, perms));
+    }
+
+    quorvel::Module1 values;
+    values.GameExe = u"duke3d.exe"_s;
+    values.RunPath = runPath.isEmpty() ? QString() : dir.filePath(runPath);
+    quorvel::runtime::SystemProcessStarter starter;
+    const QString before = QDir::currentPath();
+    QCOMPARE(quorvel::launchMap(values, dir.filePath(u"dukemaps"_s), u"e1l1.map"_s, starter),
+             quorvel::LaunchOutcome::ConfigurationFault);
+    // The change of directory happens before the start and stays when the start fails.
+    QCOMPARE(QDir::currentPath(), directoryChanges ? dir.filePath(u"game"_s) : before);
+}
+
+void TestMapLaunch::findsGameIgnoringCase()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    FakeGame fake(dir.path(), u"DUKE3D.EXE"_s);
+    QVERIFY(fake.isInstalled());
+    quorvel::Module1 values;
+    values.GameExe = u"duke3d.exe"_s;
+    values.RunPath = dir.path();
+    quorvel::runtime::SystemProcessStarter starter;
+    QCOMPARE(quorvel::launchMap(values, u"/maps"_s, u"a.map"_s, starter),
+             quorvel::LaunchOutcome::Started);
+    const auto start = fake.waitForStart();
+    QVERIFY(start);
+    QCOMPARE(start->arguments, (QStringList{u"-map"_s, u"/maps/a.map"_s}));
+}
+
+void TestMapLaunch::markerFolderUnderCurrentDirectory()
+{
+    // A relative game folder, such as the marker itself, is taken under the current directory.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString game = dir.filePath(u"empty"_s);
+    QVERIFY(QDir().mkdir(game));
+    FakeGame fake(game);
+    QVERIFY(fake.isInstalled());
+    QVERIFY(QDir::setCurrent(dir.path()));
+    quorvel::Module1 values;
+    values.GameExe = u"duke3d.exe"_s;
+    values.RunPath = u"empty"_s;
+    quorvel::runtime::SystemProcessStarter starter;
+    QCOMPARE(quorvel::launchMap(values, u"/maps"_s, u"a.map"_s, starter),
+             quorvel::LaunchOutcome::Started);
+    const auto start = fake.waitForStart();
+    QVERIFY(start);
+    QCOMPARE(start->workingDirectory, game);
+}
+
+QTEST_GUILESS_MAIN(TestMapLaunch)
+#include "tst_maplaunch.moc"

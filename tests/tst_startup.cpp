@@ -1,0 +1,113 @@
+// The start-up step: which window comes first and what the shared values hold.
+#include "core/startup.h"
+
+#include "fakegame.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Records what the start-up step asks of the map list.
+class RecordingMapList final : public quorvel::MapList {
+public:
+    void setPattern(const QString &p) override { pattern = p; }
+    bool setPath(const QString &folder) override
+    {
+        askedPath = folder;
+        return QDir(folder).exists();
+    }
+    QString path() const override { return askedPath; }
+    QString fileName() const override { return {}; }
+
+    QString pattern;
+    QString askedPath;
+};
+
+} // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { m_previous = QDir::currentPath(); }
+    void cleanup() { QDir::setCurrent(m_previous); }
+    void decidesFirstWindow_data();
+    void decidesFirstWindow();
+
+private:
+    QString m_previous;
+};
+
+void TestStartup::decidesFirstWindow_data()
+{
+    QTest::addColumn<QByteArray>("file"); // "-" for no file at all
+    QTest::addColumn<bool>("mapsFolder");
+    QTest::addColumn<bool>("main");
+    QTest::addColumn<QString>("dukePath");
+    QTest::addColumn<bool>("patternSet");
+    QTest::addColumn<bool>("pathAsked");
+
+    using F = QByteArray;
+    QTest::newRow("no file") << F("-") << true << false << QString() << false << false;
+    QTest::newRow("configured") << F("[Dukepath]\r\n/games/duke\r\n\r\n") << true << true
+                                << u"/games/duke"_s << true << true;
+    QTest::newRow("marker") << F("[Dukepath]\r\nempty\r\n\r\n") << true << false << u"empty"_s
+                            << true << false;
+    QTest::newRow("marker in capitals is a folder") << F("[Dukepath]\r\nEmpty\r\n\r\n") << true
+                                                    << true << u"Empty"_s << true << true;
+    QTest::newRow("marker with a trailing space is a folder")
+        << F("[Dukepath]\r\nempty \r\n\r\n") << true << true << u"empty "_s << true << true;
+    QTest::newRow("two lines only") << F("[Dukepath]\r\n/games/duke\r\n") << true << false
+                                    << u"/games/duke"_s << false << false;
+    QTest::newRow("no maps folder") << F("[Dukepath]\r\n/games/duke\r\n\r\n") << false << false
+                                    << u"/games/duke"_s << true << true;
+    QTest::newRow("any first line") << F("whatever\r\n/games/duke\r\n\r\n") << true << true
+                                    << u"/games/duke"_s << true << true;
+    QTest::newRow("third line without line end") << F("[Dukepath]\r\n/g\r\nrest") << true << true
+                                                 << u"/g"_s << true << true;
+    QTest::newRow("lf line ends make one line") << F("[Dukepath]\n/games/duke\n\n") << true
+                                                << false << QString() << false << false;
+    QTest::newRow("empty second line") << F("[Dukepath]\r\n\r\n\r\n") << true << true << QString()
+                                       << true << true;
+    QTest::newRow("empty file") << F("") << true << false << QString() << false << false;
+    QTest::newRow("file is a folder") << F("/") << true << false << QString() << false << false;
+}
+
+void TestStartup::decidesFirstWindow()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, mapsFolder);
+    QFETCH(bool, main);
+    QFETCH(QString, dukePath);
+    QFETCH(bool, patternSet);
+    QFETCH(bool, pathAsked);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString start = QDir::toNativeSeparators(dir.path());
+    if (file == "/")
+        QVERIFY(QDir().mkdir(dir.filePath(u"quorvel.ini"_s)));
+    else if (file != "-")
+        QVERIFY(writeFile(dir.filePath(u"quorvel.ini"_s), file));
+    if (mapsFolder)
+        QVERIFY(QDir().mkdir(dir.filePath(u"dukemaps"_s)));
+    QVERIFY(QDir::setCurrent(dir.path()));
+
+    quorvel::Module1 values;
+    RecordingMapList maps;
+    const auto first = quorvel::runStartup(values, maps);
+
+    QCOMPARE(first == quorvel::FirstWindow::Main, main);
+    QCOMPARE(values.StartDir, start);
+    QCOMPARE(values.DukePath, dukePath);
+    QCOMPARE(values.RunPath, dukePath);
+    QCOMPARE(values.GameExe, u"duke3d.exe"_s);
+    QCOMPARE(maps.pattern, patternSet ? u"*.map"_s : QString());
+    QCOMPARE(maps.askedPath, pathAsked ? QDir(start).filePath(u"dukemaps"_s) : QString());
+}
+
+QTEST_GUILESS_MAIN(TestStartup)
+#include "tst_startup.moc"

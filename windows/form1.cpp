@@ -1,0 +1,174 @@
+#include "windows/form1.h"
+
+#include "core/maplaunch.h"
+#include "runtime/controls.h"
+#include "runtime/filelistbox.h"
+#include "runtime/paths.h"
+#include "windows/form2.h"
+#include "windows/form3.h"
+#include "windows/windowset.h"
+
+#include <QPushButton>
+
+namespace quorvel::windows {
+
+namespace {
+const auto ConfigureHint = QStringLiteral("Click here to configure");
+}
+
+Form1::Form1(WindowSet &windows)
+    : Form(windows, QStringLiteral("Form1"), {4845, 5055}, QColor(0xC0, 0xC0, 0xC0))
+    , m_image1(new runtime::ClickLabel(this))
+    , m_label1(new runtime::ClickLabel(this))
+    , m_command1(new QPushButton(QStringLiteral("Load Duke 3D Level"), this))
+    , m_file1(new runtime::FileListBox(this))
+    , m_image3(new runtime::ClickLabel(this))
+    , m_command2(new QPushButton(QStringLiteral("Exit"), this))
+{
+    setWindowIcon(QIcon(QStringLiteral(":/art/quorvel.png")));
+
+    m_image1->setObjectName(QStringLiteral("Image1"));
+    m_image1->setPicture(QPixmap(QStringLiteral(":/art/title.png")), ConfigureHint);
+    m_image1->setFrameStyle(QFrame::Box | QFrame::Plain); // the one-pixel flat border
+    m_image1->setLineWidth(1);
+    m_image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    place(m_image1, 120, 120, 4605, 2610);
+
+    m_label1->setObjectName(QStringLiteral("Label1"));
+    m_label1->setText(ConfigureHint);
+    QPalette black = m_label1->palette();
+    black.setColor(QPalette::WindowText, Qt::black);
+    m_label1->setPalette(black);
+    place(m_label1, 1620, 2520, 1695, 255);
+
+    m_command1->setObjectName(QStringLiteral("Command1"));
+    m_command1->setAutoDefault(true); // Enter presses the focused button
+    place(m_command1, 240, 2880, 1935, 675);
+
+    m_file1->setObjectName(QStringLiteral("File1"));
+    m_file1->setAccessibleName(QStringLiteral("Maps"));
+    place(m_file1, 2640, 2880, 1935, 1845);
+
+    m_image3->setObjectName(QStringLiteral("Image3"));
+    m_image3->setPicture(QPixmap(QStringLiteral(":/art/logo.png")),
+                         QStringLiteral("Orsiveth Computer Systems"));
+    m_image3->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    place(m_image3, 360, 3600, 1770, 690);
+
+    m_command2->setObjectName(QStringLiteral("Command2"));
+    m_command2->setAutoDefault(true);
+    place(m_command2, 480, 4200, 1455, 495);
+
+    // The hint lies over the picture's bottom edge.
+    m_label1->raise();
+
+    setTabOrder(m_file1, m_command1);
+    setTabOrder(m_command1, m_command2);
+    m_file1->setFocus();
+
+    connect(m_command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+    connect(m_command2, &QPushButton::clicked, this, &Form1::Command2_Click);
+    connect(m_image1, &runtime::ClickLabel::clicked, this, &Form1::Image1_Click);
+    connect(m_label1, &runtime::ClickLabel::clicked, this, &Form1::Label1_Click);
+    connect(m_image3, &runtime::ClickLabel::clicked, this, &Form1::Image3_Click);
+
+    m_timer1.setInterval(3000);
+    connect(&m_timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
+    m_timer1.start();
+}
+
+void Form1::Form_Load()
+{
+    if (runStartup(m_windows.values(), *this) == FirstWindow::Configuration) {
+        m_startedInConfiguration = true;
+        showConfiguration();
+    }
+}
+
+void Form1::Form_Activate()
+{
+    setPattern(QString::fromUtf16(MapPattern));
+    setPath(mapsFolderIn(m_windows.values().StartDir));
+}
+
+void Form1::setPattern(const QString &pattern)
+{
+    m_file1->setPattern(pattern);
+}
+
+bool Form1::setPath(const QString &folder)
+{
+    // A folder that cannot be listed is told in the list itself: a message box would reactivate
+    // this window when it closes, which would list again, which would box again.
+    QString error;
+    const bool listed = m_file1->setPath(folder, &error);
+    const QString shown = runtime::nativePath(folder);
+    if (!listed)
+        m_file1->setPlaceholderText(tr("The maps folder %1 cannot be read: %2.").arg(shown, error));
+    else if (m_file1->fileNames().isEmpty())
+        m_file1->setPlaceholderText(tr("There are no maps in %1.").arg(shown));
+    else
+        m_file1->setPlaceholderText({});
+    return listed;
+}
+
+QString Form1::path() const
+{
+    return m_file1->path();
+}
+
+QString Form1::fileName() const
+{
+    return m_file1->fileName();
+}
+
+void Form1::Command1_Click()
+{
+    switch (launchMap(m_windows.values(), path(), fileName(), m_windows.processes())) {
+    case LaunchOutcome::Started:
+        break;
+    case LaunchOutcome::NoMapSelected:
+        m_windows.messages().show(this, QStringLiteral("Please choose a file."),
+                                  QStringLiteral("Quorvel Error"), runtime::MessageIcon::None);
+        break;
+    case LaunchOutcome::ConfigurationFault:
+        m_windows.messages().show(this, QStringLiteral("Check Quorvel Configuration"),
+                                  QStringLiteral("Quorvel Error"),
+                                  runtime::MessageIcon::Information);
+        showConfiguration();
+        break;
+    }
+}
+
+void Form1::Command2_Click()
+{
+    m_windows.endProgram();
+}
+
+void Form1::showConfiguration()
+{
+    m_windows.show(m_windows.form2());
+    m_windows.hide(*this);
+}
+
+void Form1::Image1_Click()
+{
+    showConfiguration();
+}
+
+void Form1::Label1_Click()
+{
+    showConfiguration();
+}
+
+void Form1::Image3_Click()
+{
+    m_windows.show(m_windows.form3());
+}
+
+void Form1::Timer1_Timer()
+{
+    m_label1->setVisible(false);
+}
+
+} // namespace quorvel::windows

@@ -1,0 +1,58 @@
+// The main window: the title picture, the map list, the launch button, Exit, and the ways into
+// the configuration and about windows.
+#pragma once
+
+#include "core/startup.h"
+#include "windows/form.h"
+
+#include <QTimer>
+
+class QPushButton;
+
+namespace quorvel::runtime {
+class ClickLabel;
+class FileListBox;
+} // namespace quorvel::runtime
+
+namespace quorvel::windows {
+
+class Form1 final : public Form, private MapList {
+    Q_OBJECT
+public:
+    explicit Form1(WindowSet &windows);
+
+    // The start-up step.
+    void Form_Load() override;
+    // Lists the maps afresh.
+    void Form_Activate() override;
+
+    void Command1_Click();
+    void Command2_Click();
+    void Image1_Click();
+    void Label1_Click();
+    void Image3_Click();
+    void Timer1_Timer();
+
+    bool startedInConfiguration() const { return m_startedInConfiguration; }
+    QTimer &timer1() { return m_timer1; }
+
+private:
+    // The map list as the core sees it.
+    void setPattern(const QString &pattern) override;
+    bool setPath(const QString &folder) override;
+    QString path() const override;
+    QString fileName() const override;
+
+    void showConfiguration();
+
+    runtime::ClickLabel *m_image1;
+    runtime::ClickLabel *m_label1;
+    QPushButton *m_command1;
+    runtime::FileListBox *m_file1;
+    runtime::ClickLabel *m_image3;
+    QPushButton *m_command2;
+    QTimer m_timer1;
+    bool m_startedInConfiguration = false;
+};
+
+} // namespace quorvel::windows

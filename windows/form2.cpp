@@ -1,0 +1,172 @@
+#include "windows/form2.h"
+
+#include "core/configfile.h"
+#include "core/startup.h"
+#include "runtime/dirlistbox.h"
+#include "runtime/drivelistbox.h"
+#include "runtime/filelistbox.h"
+#include "runtime/paths.h"
+#include "windows/form1.h"
+#include "windows/windowset.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+
+namespace quorvel::windows {
+
+namespace {
+
+QLabel *greyLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    QPalette colours = label->palette();
+    colours.setColor(QPalette::WindowText, QColor(0xC0, 0xC0, 0xC0));
+    label->setPalette(colours);
+    label->setAccessibleName(text);
+    return label;
+}
+
+} // namespace
+
+Form2::Form2(WindowSet &windows)
+    : Form(windows, QStringLiteral("Form2"), {4230, 4275}, QColor(0x80, 0x00, 0x00))
+    , m_texture(QStringLiteral(":/art/texture.png"))
+    , m_label3(greyLabel(QStringLiteral("Quorvel Configuration"), this))
+    , m_label1(greyLabel(QStringLiteral("Duke Nukem 3D Path"), this))
+    , m_text1(new QLineEdit(QStringLiteral("Text1"), this))
+    , m_drive1(new runtime::DriveListBox(this))
+    , m_dir1(new runtime::DirListBox(this))
+    , m_file1(new runtime::FileListBox(this))
+    , m_command1(new QPushButton(QStringLiteral("Update"), this))
+    , m_command3(new QPushButton(QStringLiteral("Return to Quorvel"), this))
+{
+    m_label3->setObjectName(QStringLiteral("Label3"));
+    m_label3->setFont(defaultFont(9.75));
+    place(m_label3, 1920, 120, 2295, 375);
+
+    m_label1->setObjectName(QStringLiteral("Label1"));
+    place(m_label1, 120, 720, 1695, 375);
+
+    m_text1->setObjectName(QStringLiteral("Text1"));
+    m_text1->setAccessibleName(QStringLiteral("Duke Nukem 3D Path"));
+    QPalette yellow = m_text1->palette();
+    yellow.setColor(QPalette::Base, QColor(0xFF, 0xFF, 0xC0));
+    yellow.setColor(QPalette::Text, Qt::black);
+    m_text1->setPalette(yellow);
+    place(m_text1, 120, 960, 3975, 285);
+
+    m_drive1->setObjectName(QStringLiteral("Drive1"));
+    m_drive1->setAccessibleName(QStringLiteral("Drive"));
+    place(m_drive1, 120, 1320, 1935, 315);
+
+    m_dir1->setObjectName(QStringLiteral("Dir1"));
+    m_dir1->setAccessibleName(QStringLiteral("Folders"));
+    place(m_dir1, 120, 1800, 1935, 1215);
+
+    m_file1->setObjectName(QStringLiteral("File1"));
+    m_file1->setAccessibleName(QStringLiteral("Game program"));
+    place(m_file1, 2160, 1320, 1935, 1065);
+
+    m_command1->setObjectName(QStringLiteral("Command1"));
+    m_command1->setAutoDefault(true);
+    place(m_command1, 2160, 2520, 1935, 495);
+
+    m_command3->setObjectName(QStringLiteral("Command3"));
+    m_command3->setAutoDefault(true);
+    place(m_command3, 1560, 3480, 1215, 645);
+
+    // The lists start at the current directory: StartDir, or RunPath after a launch. This is
+    // their starting point, not a change, so it raises no Dir1_Change.
+    const QString here = runtime::currentDirectory();
+    m_dir1->setPath(here);
+    m_drive1->selectDriveOf(m_dir1->path());
+    m_file1->setPath(m_dir1->path());
+
+    setTabOrder(m_drive1, m_dir1);
+    setTabOrder(m_dir1, m_command1);
+    setTabOrder(m_command1, m_file1);
+    setTabOrder(m_file1, m_text1);
+    setTabOrder(m_text1, m_command3);
+    m_drive1->setFocus();
+
+    connect(m_drive1, &runtime::DriveListBox::driveChanged, this, &Form2::Drive1_Change);
+    connect(m_dir1, &runtime::DirListBox::changed, this, &Form2::Dir1_Change);
+    connect(m_dir1, &runtime::DirListBox::openFailed, this, &Form2::folderFailed);
+    connect(m_command1, &QPushButton::clicked, this, &Form2::Command1_Click);
+    connect(m_command3, &QPushButton::clicked, this, &Form2::Command3_Click);
+}
+
+void Form2::Form_Load()
+{
+    m_text1->setText(m_windows.values().DukePath);
+    m_file1->setPattern(QString::fromUtf16(GameExecutable));
+}
+
+void Form2::paintEvent(QPaintEvent *event)
+{
+    Form::paintEvent(event);
+    // The texture at its natural size from the top-left corner, over the window's colour.
+    QPainter(this).drawPixmap(0, 0, m_texture);
+}
+
+void Form2::Drive1_Change()
+{
+    const QString drive = m_drive1->drive();
+    QString reason;
+    if (!m_dir1->setPath(runtime::DriveListBox::currentFolderOn(drive), &reason)) {
+        // Back to the drive the directory list still shows, so the two agree.
+        m_drive1->selectDriveOf(m_dir1->path());
+        m_windows.messages().show(
+            this, tr("The drive %1 cannot be read: %2.").arg(runtime::nativePath(drive), reason),
+            QStringLiteral("Quorvel Error"), runtime::MessageIcon::Warning);
+    }
+}
+
+void Form2::folderFailed(const QString &folder, const QString &reason)
+{
+    m_drive1->selectDriveOf(m_dir1->path());
+    m_windows.messages().show(
+        this, tr("The folder %1 cannot be opened: %2.").arg(runtime::nativePath(folder), reason),
+        QStringLiteral("Quorvel Error"), runtime::MessageIcon::Warning);
+}
+
+void Form2::Dir1_Change()
+{
+    m_file1->setPattern(QString::fromUtf16(GameExecutable));
+    m_file1->setPath(m_dir1->path());
+    m_windows.values().DukePath = m_dir1->path();
+    // On Linux the directory list can walk from one volume to another.
+    m_drive1->selectDriveOf(m_dir1->path());
+}
+
+void Form2::Command1_Click()
+{
+    if (m_file1->fileName().isEmpty()) {
+        m_windows.messages().show(this, QStringLiteral("Please select Duke3d.exe file"),
+                                  QStringLiteral("No file selected."),
+                                  runtime::MessageIcon::None);
+        return;
+    }
+    Module1 &values = m_windows.values();
+    const QString file = configfile::pathIn(values.StartDir);
+    const runtime::WriteResult saved = configfile::write(file, values.DukePath);
+    if (!saved.ok) {
+        m_windows.messages().show(
+            this, tr("The game folder could not be saved in %1: %2.")
+                      .arg(runtime::nativePath(file), saved.error),
+            QStringLiteral("Quorvel Error"), runtime::MessageIcon::Warning);
+        return;
+    }
+    m_text1->setText(values.DukePath);
+    values.RunPath = values.DukePath;
+}
+
+void Form2::Command3_Click()
+{
+    m_windows.hide(*this);
+    m_windows.show(m_windows.form1());
+}
+
+} // namespace quorvel::windows

@@ -1,0 +1,50 @@
+// The configuration window: drive, directory and file lists to find the game, "Update" to save
+// its folder, and the way back to the main window.
+#pragma once
+
+#include "windows/form.h"
+
+#include <QPixmap>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace quorvel::runtime {
+class DirListBox;
+class DriveListBox;
+class FileListBox;
+} // namespace quorvel::runtime
+
+namespace quorvel::windows {
+
+class Form2 final : public Form {
+    Q_OBJECT
+public:
+    explicit Form2(WindowSet &windows);
+
+    void Form_Load() override;
+
+    void Drive1_Change();
+    void Dir1_Change();
+    void Command1_Click(); // "Update"
+    void Command3_Click(); // "Return to Quorvel"
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void folderFailed(const QString &folder, const QString &reason);
+
+    QPixmap m_texture;
+    QLabel *m_label3;
+    QLabel *m_label1;
+    QLineEdit *m_text1;
+    runtime::DriveListBox *m_drive1;
+    runtime::DirListBox *m_dir1;
+    runtime::FileListBox *m_file1;
+    QPushButton *m_command1;
+    QPushButton *m_command3;
+};
+
+} // namespace quorvel::windows

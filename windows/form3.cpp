@@ -1,0 +1,157 @@
+#include "windows/form3.h"
+
+#include "runtime/controls.h"
+#include "windows/windowset.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMouseEvent>
+#include <QPalette>
+
+namespace quorvel::windows {
+
+namespace {
+
+// The texts that come with the artwork: one per line.
+QStringList artText(const QString &name)
+{
+    QFile file(QStringLiteral(":/art/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+Form3::Form3(WindowSet &windows)
+    : Form(windows, QStringLiteral("Form3"), {3360, 2490},
+           QApplication::palette().color(QPalette::Button))
+    , m_image1(new runtime::ClickLabel(this))
+    , m_image3(new runtime::ClickLabel(this))
+    , m_label3(new runtime::ClickLabel(this))
+    , m_label1(new runtime::ClickLabel(this))
+    , m_label2(new runtime::ClickLabel(this))
+    , m_label4(new runtime::ClickLabel(this))
+{
+    const QStringList notices = artText(QStringLiteral("notices.txt"));
+    const QStringList tooltip = artText(QStringLiteral("about-tooltip.txt"));
+
+    m_image1->setObjectName(QStringLiteral("Image1"));
+    m_image1->setPicture(QPixmap(QStringLiteral(":/art/logo.png")),
+                         QStringLiteral("Orsiveth Computer Systems"));
+    m_image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    place(m_image1, 0, 360, 1770, 690);
+
+    m_image3->setObjectName(QStringLiteral("Image3"));
+    m_image3->setPicture(QPixmap(QStringLiteral(":/art/about.png")), tooltip.value(0));
+    m_image3->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    place(m_image3, 1800, 240, 1305, 1725);
+
+    m_label3->setObjectName(QStringLiteral("Label3"));
+    m_label3->setText(QStringLiteral("Quorvel"));
+    place(m_label3, 480, 1200, 975, 255);
+
+    m_label1->setObjectName(QStringLiteral("Label1"));
+    m_label1->setText(QStringLiteral("Version 1.0"));
+    place(m_label1, 480, 1440, 1095, 375);
+
+    m_label2->setObjectName(QStringLiteral("Label2"));
+    m_label2->setText(notices.value(0));
+    place(m_label2, 240, 2160, 2895, 315);
+
+    // The web address takes clicks without doing anything, so they do not reach the window.
+    m_label4->setObjectName(QStringLiteral("Label4"));
+    m_label4->setText(notices.value(1));
+    place(m_label4, 600, 2160, 2055, 375);
+
+    connect(m_image1, &runtime::ClickLabel::clicked, this, &Form3::Image1_Click);
+    connect(m_image3, &runtime::ClickLabel::clicked, this, &Form3::Image3_Click);
+    connect(m_label1, &runtime::ClickLabel::clicked, this, &Form3::Label1_Click);
+    connect(m_label2, &runtime::ClickLabel::clicked, this, &Form3::Label2_Click);
+    connect(m_label3, &runtime::ClickLabel::clicked, this, &Form3::Label3_Click);
+
+    // Both run from creation to the end of the run and are never restarted.
+    m_timer1.setInterval(3000);
+    m_timer2.setInterval(10000);
+    connect(&m_timer1, &QTimer::timeout, this, &Form3::Timer1_Timer);
+    connect(&m_timer2, &QTimer::timeout, this, &Form3::Timer2_Timer);
+    m_timer1.start();
+    m_timer2.start();
+}
+
+void Form3::showNotice()
+{
+    m_label2->setVisible(true);
+    m_label4->setVisible(false);
+}
+
+void Form3::hideMe()
+{
+    m_windows.hide(*this);
+}
+
+void Form3::Form_Load()
+{
+    showNotice();
+}
+
+void Form3::Form_Activate()
+{
+    showNotice();
+}
+
+void Form3::Form_Click()
+{
+    hideMe();
+}
+
+void Form3::Image1_Click()
+{
+    hideMe();
+}
+
+void Form3::Image3_Click()
+{
+    hideMe();
+}
+
+void Form3::Label1_Click()
+{
+    hideMe();
+}
+
+void Form3::Label2_Click()
+{
+    hideMe();
+}
+
+void Form3::Label3_Click()
+{
+    hideMe();
+}
+
+void Form3::Timer1_Timer()
+{
+    m_label2->setVisible(false);
+    m_label4->setVisible(true);
+}
+
+void Form3::Timer2_Timer()
+{
+    if (isVisible())
+        hideMe();
+}
+
+void Form3::mousePressEvent(QMouseEvent *event)
+{
+    m_pressed = event->button() == Qt::LeftButton;
+}
+
+void Form3::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_pressed && event->button() == Qt::LeftButton)
+        Form_Click();
+    m_pressed = false;
+}
+
+} // namespace quorvel::windows

@@ -1,0 +1,53 @@
+// The about window: name, version, the maker's notices; it goes away by itself.
+#pragma once
+
+#include "windows/form.h"
+
+#include <QTimer>
+
+namespace quorvel::runtime {
+class ClickLabel;
+}
+
+namespace quorvel::windows {
+
+class Form3 final : public Form {
+    Q_OBJECT
+public:
+    explicit Form3(WindowSet &windows);
+
+    void Form_Load() override;
+    void Form_Activate() override;
+
+    void Form_Click();
+    void Image1_Click();
+    void Image3_Click();
+    void Label1_Click();
+    void Label2_Click();
+    void Label3_Click();
+    void Timer1_Timer();
+    void Timer2_Timer();
+
+    QTimer &timer1() { return m_timer1; }
+    QTimer &timer2() { return m_timer2; }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void showNotice();
+    void hideMe();
+
+    runtime::ClickLabel *m_image1;
+    runtime::ClickLabel *m_image3;
+    runtime::ClickLabel *m_label3;
+    runtime::ClickLabel *m_label1;
+    runtime::ClickLabel *m_label2;
+    runtime::ClickLabel *m_label4;
+    QTimer m_timer1;
+    QTimer m_timer2;
+    bool m_pressed = false;
+};
+
+} // namespace quorvel::windows

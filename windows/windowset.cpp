@@ -1,0 +1,123 @@
+#include "windows/windowset.h"
+
+#include "windows/form1.h"
+#include "windows/form2.h"
+#include "windows/form3.h"
+
+namespace quorvel::windows {
+
+WindowSet::WindowSet(runtime::ProcessStarter &processes, runtime::MessageBoxes &messages)
+    : m_processes(processes)
+    , m_messages(messages)
+{
+}
+
+WindowSet::~WindowSet() = default;
+
+namespace {
+
+// The window is stored before its Form_Load runs, so that a Form_Load that refers to its own
+// window or to another one finds it instead of creating a second.
+template <typename F>
+F &reference(std::unique_ptr<F> &slot, WindowSet &windows)
+{
+    if (!slot) {
+        slot = std::make_unique<F>(windows);
+        slot->Form_Load();
+    }
+    return *slot;
+}
+
+} // namespace
+
+Form1 &WindowSet::form1()
+{
+    return reference(m_form1, *this);
+}
+
+Form2 &WindowSet::form2()
+{
+    return reference(m_form2, *this);
+}
+
+Form3 &WindowSet::form3()
+{
+    return reference(m_form3, *this);
+}
+
+void WindowSet::start()
+{
+    Form1 &main = form1();
+    if (!main.startedInConfiguration())
+        show(main);
+}
+
+void WindowSet::show(Form &form)
+{
+    if (m_ended)
+        return;
+    form.show();
+    form.raise();
+    form.activateWindow();
+    activate(form);
+}
+
+void WindowSet::activate(Form &form)
+{
+    if (m_active == &form)
+        return;
+    m_active = &form;
+    form.Form_Activate();
+}
+
+void WindowSet::hide(Form &form)
+{
+    const bool wasActive = m_active == &form;
+    form.hide();
+    if (!wasActive || m_ended)
+        return;
+    m_active = nullptr;
+    for (Form *next : {static_cast<Form *>(m_form1.get()), static_cast<Form *>(m_form2.get()),
+                       static_cast<Form *>(m_form3.get())}) {
+        if (next && next->isVisible()) {
+            next->raise();
+            next->activateWindow();
+            activate(*next);
+            return;
+        }
+    }
+}
+
+void WindowSet::endProgram()
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    for (Form *form : {static_cast<Form *>(m_form1.get()), static_cast<Form *>(m_form2.get()),
+                       static_cast<Form *>(m_form3.get())}) {
+        if (form)
+            form->hide();
+    }
+    m_active = nullptr;
+    emit ended();
+}
+
+void WindowSet::activatedBySystem(Form &form)
+{
+    // Only a move from another of our windows counts: coming back from another program, or from
+    // one of our message boxes, leaves m_active where it was.
+    if (!m_ended && form.isVisible())
+        activate(form);
+}
+
+void WindowSet::closedByWindowSystem(Form &form)
+{
+    // The about window only hides; closing either of the others would leave Quorvel running
+    // without a way back, so it ends the program as "Exit" does.
+    if (m_form3 && &form == m_form3.get())
+        hide(form);
+    else
+        endProgram();
+}
+
+} // namespace quorvel::windows
