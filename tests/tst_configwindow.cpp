@@ -1,0 +1,286 @@
+// The configuration window: finding the game with the lists, saving it, and what may go wrong.
+#include "runtime/dirlistbox.h"
+#include "runtime/drivelistbox.h"
+#include "runtime/filelistbox.h"
+#include "windows/form1.h"
+#include "windows/form2.h"
+
+#include "recording.h"
+#include "windowfixture.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using quorvel::runtime::DirListBox;
+using quorvel::runtime::FileListBox;
+using quorvel::windows::WindowSet;
+
+namespace {
+
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+DirListBox *dirList(WindowSet &windows)
+{
+    return control<DirListBox>(windows.form2(), u"Dir1"_s);
+}
+
+FileListBox *exeList(WindowSet &windows)
+{
+    return control<FileListBox>(windows.form2(), u"File1"_s);
+}
+
+// Opens the subfolder `name` of the folder shown, with the keyboard.
+bool openSubfolder(WindowSet &windows, const QString &name)
+{
+    DirListBox *dirs = dirList(windows);
+    if (!selectLine(dirs, name))
+        return false;
+    QTest::keyClick(dirs, Qt::Key_Return);
+    return true;
+}
+
+void pressUpdate(WindowSet &windows)
+{
+    QTest::mouseClick(control<QPushButton>(windows.form2(), u"Command1"_s), Qt::LeftButton);
+}
+
+} // namespace
+
+class TestConfigWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { m_previous = QDir::currentPath(); }
+    void cleanup()
+    {
+        QDir::setCurrent(m_previous);
+        QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    }
+    void firstRunEndToEnd();
+    void textShowsWhatWasRead();
+    void updateSavesTheStartUpFolderUntilAnotherIsOpened();
+    void browsingWithoutUpdateChangesNoLaunch();
+    void folderWithoutTheGameRefuses();
+    void failedSaveChangesNothing();
+    void vanishedFolderKeepsListsConsistent();
+    void startsAtTheCurrentDirectory();
+    void tabOrder();
+
+private:
+    QString m_previous;
+};
+
+void TestConfigWindow::firstRunEndToEnd()
+{
+    StartFolder start(false);
+    QVERIFY(start.valid);
+    FakeGame game(start.game);
+    QVERIFY(game.isInstalled());
+    quorvel::runtime::SystemProcessStarter starter;
+    RecordingMessages messages;
+    WindowSet windows(starter, messages);
+    windows.start();
+    QCOMPARE(visibleForms(windows), QStringList{u"Form2"_s});
+    auto *text = control<QLineEdit>(windows.form2(), u"Text1"_s);
+    QCOMPARE(text->text(), QString());
+    QCOMPARE(dirList(windows)->path(), native(start.dir.path()));
+
+    QVERIFY(openSubfolder(windows, u"Duke 3D"_s));
+    QCOMPARE(dirList(windows)->path(), native(start.game));
+    QCOMPARE(windows.values().DukePath, native(start.game));
+    QCOMPARE(exeList(windows)->fileNames(), QStringList{u"duke3d.exe"_s});
+    exeList(windows)->setFocus();
+    QTest::keyClick(exeList(windows), Qt::Key_Down);
+    pressUpdate(windows);
+
+    QVERIFY(messages.shown.isEmpty());
+    QCOMPARE(readFile(start.ini), "[Dukepath]\r\n" + native(start.game).toUtf8() + "\r\n\r\n");
+    QCOMPARE(text->text(), native(start.game));
+    QCOMPARE(windows.values().RunPath, native(start.game));
+
+    QTest::mouseClick(control<QPushButton>(windows.form2(), u"Command3"_s), Qt::LeftButton);
+    QCOMPARE(visibleForms(windows), QStringList{u"Form1"_s});
+    auto *maps = control<FileListBox>(windows.form1(), u"File1"_s);
+    QCOMPARE(maps->fileNames(), (QStringList{u"Big.MAP"_s, u"e1l1.map"_s, u"zz.Map"_s}));
+    QVERIFY(maps->selectFileName(u"zz.Map"_s));
+    windows.form1().Command1_Click();
+    const auto started = game.waitForStart();
+    QVERIFY(started);
+    QCOMPARE(started->workingDirectory, start.game);
+    QCOMPARE(started->arguments, (QStringList{u"-map"_s, QDir(start.maps).filePath(u"zz.Map"_s)}));
+}
+
+void TestConfigWindow::textShowsWhatWasRead()
+{
+    StartFolder start(false);
+    QVERIFY(start.valid);
+    QVERIFY(writeFile(start.ini, "[Dukepath]\r\nempty\r\n\r\n"));
+    RecordingStarter starter;
+    RecordingMessages messages;
+    WindowSet windows(starter, messages);
+    windows.start();
+    QCOMPARE(visibleForms(windows), QStringList{u"Form2"_s});
+    QCOMPARE(control<QLineEdit>(windows.form2(), u"Text1"_s)->text(), u"empty"_s);
+}
+
+void TestConfigWindow::updateSavesTheStartUpFolderUntilAnotherIsOpened()
+{
+    // The executable sits in the folder shown at creation; the file still names the folder read
+    // at start-up, since no folder has been opened.
+    StartFolder start;
+    QVERIFY(start.valid);
+    QVERIFY(writeFile(start.path(u"DUKE3D.EXE"_s), "x"));
+    RecordingStarter starter;
+    RecordingMessages messages;
+    WindowSet windows(starter, messages);
+    windows.start();
+    windows.form1().Image1_Click();
+    QCOMPARE(exeList(windows)->fileNames(), QStringList{u"DUKE3D.EXE"_s});
+    QVERIFY(exeList(windows)->selectFileName(u"DUKE3D.EXE"_s));
+    pressUpdate(windows);
+    QVERIFY(messages.shown.isEmpty());
+    QCOMPARE(readFile(start.ini), "[Dukepath]\r\n" + start.game.toUtf8() + "\r\n\r\n");
+}
+
+void TestConfigWindow::browsingWithoutUpdateChangesNoLaunch()
+{
+    StartFolder start;
+    QVERIFY(start.valid);
+    QVERIFY(QDir().mkpath(start.path(u"other"_s)));
+    const QByteArray saved = readFile(start.ini);
+    RecordingStarter starter;
+    RecordingMessages messages;
+    WindowSet windows(starter, messages);
+    windows.start();
+    windows.form1().Image1_Click();
+    QVERIFY(openSubfolder(windows, u"other"_s));
+    QCOMPARE(windows.values().DukePath, native(start.path(u"other"_s)));
+    windows.form2().Command3_Click();
+
+    QCOMPARE(windows.values().RunPath, start.game);
+    QCOMPARE(readFile(start.ini), saved);
+    QVERIFY(writeFile(QDir(start.game).filePath(u"duke3d.exe"_s), "x"));
+    QVERIFY(control<FileListBox>(windows.form1(), u"File1"_s)->selectFileName(u"e1l1.map"_s));
+    windows.form1().Command1_Click();
+    QCOMPARE(starter.lastDirectory, start.game);
+}
+
+void TestConfigWindow::folderWithoutTheGameRefuses()
+{
+    StartFolder start;
+    QVERIFY(start.valid);
+    const QByteArray saved = readFile(start.ini);
+    RecordingStarter starter;
+    RecordingMessages messages;
+    WindowSet windows(starter, messages);
+    windows.start();
+    windows.form1().Image1_Click();
+    QVERIFY(openSubfolder(windows, u"dukemaps"_s));
+    QCOMPARE(exeList(windows)->fileNames(), QStringList{});
+    pressUpdate(windows);
+
+    QCOMPARE(messages.shown.size(), 1);
+    QCOMPARE(messages.shown[0].text, u"Please select Duke3d.exe file"_s);
+    QCOMPARE(messages.shown[0].title, u"No file selected."_s);
+    QCOMPARE(messages.shown[0].icon, quorvel::runtime::MessageIcon::None);
+    QCOMPARE(readFile(start.ini), saved);
+    QCOMPARE(windows.values().RunPath, start.game);
+}
+
+void TestConfigWindow::failedSaveChangesNothing()
+{
+    // A folder where the file should be: the save fails even for root.
+    StartFolder start(false);
+    QVERIFY(start.valid);
+    QVERIFY(QDir().mkdir(start.ini));
+    QVERIFY(writeFile(QDir(start.game).filePath(u"duke3d.exe"_s), "x"));
+    RecordingStarter starter;
+    RecordingMessages messages;
+    WindowSet windows(starter, messages);
+    windows.start();
+    QVERIFY(openSubfolder(windows, u"Duke 3D"_s));
+    QVERIFY(exeList(windows)->selectFileName(u"duke3d.exe"_s));
+    pressUpdate(windows);
+
+    QCOMPARE(messages.shown.size(), 1);
+    QVERIFY2(messages.shown[0].text.contains(native(start.ini)), qPrintable(messages.shown[0].text));
+    QCOMPARE(messages.shown[0].icon, quorvel::runtime::MessageIcon::Warning);
+    QCOMPARE(control<QLineEdit>(windows.form2(), u"Text1"_s)->text(), QString());
+    QCOMPARE(windows.values().RunPath, QString());
+    QVERIFY(QFileInfo(start.ini).isDir());
+    QCOMPARE(visibleForms(windows), QStringList{u"Form2"_s}); // and Quorvel goes on
+}
+
+void TestConfigWindow::vanishedFolderKeepsListsConsistent()
+{
+    StartFolder start;
+    QVERIFY(start.valid);
+    const QString doomed = start.path(u"doomed"_s);
+    QVERIFY(QDir().mkpath(doomed));
+    RecordingStarter starter;
+    RecordingMessages messages;
+    WindowSet windows(starter, messages);
+    windows.start();
+    windows.form1().Image1_Click();
+    const QString dukePath = windows.values().DukePath;
+    const QStringList lines = listed(dirList(windows));
+    QVERIFY(lines.contains(u"doomed"_s));
+    QVERIFY(QDir(doomed).removeRecursively());
+    QVERIFY(openSubfolder(windows, u"doomed"_s));
+
+    QCOMPARE(messages.shown.size(), 1);
+    QVERIFY2(messages.shown[0].text.contains(native(doomed)), qPrintable(messages.shown[0].text));
+    QCOMPARE(dirList(windows)->path(), native(start.dir.path()));
+    QCOMPARE(listed(dirList(windows)), lines);
+    QCOMPARE(windows.values().DukePath, dukePath);
+    auto *drives = control<quorvel::runtime::DriveListBox>(windows.form2(), u"Drive1"_s);
+    QCOMPARE(drives->drive(), quorvel::runtime::DriveListBox::rootHolding(
+                                  dirList(windows)->path(), drives->drives()));
+}
+
+void TestConfigWindow::startsAtTheCurrentDirectory()
+{
+    // After a launch the current directory is the game folder: a window created then starts there.
+    StartFolder start;
+    QVERIFY(start.valid);
+    FakeGame game(start.game);
+    QVERIFY(game.isInstalled());
+    quorvel::runtime::SystemProcessStarter starter;
+    RecordingMessages messages;
+    WindowSet windows(starter, messages);
+    windows.start();
+    QVERIFY(control<FileListBox>(windows.form1(), u"File1"_s)->selectFileName(u"e1l1.map"_s));
+    windows.form1().Command1_Click();
+    QVERIFY(game.waitForStart());
+    windows.form1().Image1_Click();
+    QCOMPARE(dirList(windows)->path(), native(start.game));
+    QCOMPARE(exeList(windows)->fileNames(), QStringList{u"duke3d.exe"_s});
+    // Creating the window is not a change of folder.
+    QCOMPARE(windows.values().DukePath, start.game);
+}
+
+void TestConfigWindow::tabOrder()
+{
+    StartFolder start(false);
+    QVERIFY(start.valid);
+    RecordingStarter starter;
+    RecordingMessages messages;
+    WindowSet windows(starter, messages);
+    windows.start();
+    auto &form = windows.form2();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QCOMPARE(QApplication::focusWidget(), control<QWidget>(form, u"Drive1"_s));
+    const QStringList expected{u"Dir1"_s, u"Command1"_s, u"File1"_s, u"Text1"_s, u"Command3"_s,
+                               u"Drive1"_s};
+    for (const QString &name : expected) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), name);
+    }
+}
+
+QTEST_MAIN(TestConfigWindow)
+#include "tst_configwindow.moc"

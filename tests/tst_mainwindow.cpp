@@ -1,0 +1,311 @@
+// The window set and the main window: moves between windows, re-listing, and the launch button.
+#include "windows/form1.h"
+#include "windows/form2.h"
+#include "windows/form3.h"
+#include "runtime/filelistbox.h"
+#include "windows/windowset.h"
+
+#include "recording.h"
+#include "windowfixture.h"
+
+#include <QLabel>
+#include <QDir>
+#include <QListView>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using quorvel::windows::Form;
+using quorvel::windows::WindowSet;
+
+namespace {
+
+QListView *mapList(WindowSet &windows)
+{
+    return control<QListView>(windows.form1(), u"File1"_s);
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { m_previous = QDir::currentPath(); }
+    void cleanup()
+    {
+        QDir::setCurrent(m_previous);
+        QVERIFY(QApplication::topLevelWidgets().isEmpty()); // every window belongs to a test
+    }
+    void moves_data();
+    void moves();
+    void activationRelists();
+    void listsMapsIgnoringCase();
+    void noSelection();
+    void failedLaunchGoesToConfiguration();
+    void launchesTheGame();
+    void missingMapsFolderIsToldInTheList();
+    void hintHidesAtFirstTick();
+    void tabOrder();
+
+private:
+    QString m_previous;
+};
+
+void TestMainWindow::moves_data()
+{
+    QTest::addColumn<bool>("configured");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("visible");
+    QTest::addColumn<QString>("active");
+
+    using L = QStringList;
+    QTest::newRow("configured start") << true << L{} << L{u"Form1"_s} << u"Form1"_s;
+    QTest::newRow("first run") << false << L{} << L{u"Form2"_s} << u"Form2"_s;
+    QTest::newRow("first run, return") << false << L{u"Command3"_s} << L{u"Form1"_s} << u"Form1"_s;
+    QTest::newRow("title picture") << true << L{u"Image1"_s} << L{u"Form2"_s} << u"Form2"_s;
+    QTest::newRow("hint label") << true << L{u"Label1"_s} << L{u"Form2"_s} << u"Form2"_s;
+    QTest::newRow("configure and return") << true << L{u"Image1"_s, u"Command3"_s}
+                                          << L{u"Form1"_s} << u"Form1"_s;
+    QTest::newRow("logo") << true << L{u"Image3"_s} << L{u"Form1"_s, u"Form3"_s} << u"Form3"_s;
+    QTest::newRow("logo twice") << true << L{u"Image3"_s, u"Image3"_s}
+                                << L{u"Form1"_s, u"Form3"_s} << u"Form3"_s;
+    QTest::newRow("about hides on click") << true << L{u"Image3"_s, u"Form3.click"_s}
+                                          << L{u"Form1"_s} << u"Form1"_s;
+    QTest::newRow("about hides on its timer") << true << L{u"Image3"_s, u"Form3.Timer2"_s}
+                                              << L{u"Form1"_s} << u"Form1"_s;
+    QTest::newRow("exit") << true << L{u"Command2"_s} << L{} << QString();
+    QTest::newRow("exit with about shown") << true << L{u"Image3"_s, u"Command2"_s} << L{}
+                                           << QString();
+    QTest::newRow("window system closes about") << true << L{u"Image3"_s, u"Form3.close"_s}
+                                                << L{u"Form1"_s} << u"Form1"_s;
+    QTest::newRow("window system closes main") << true << L{u"Form1.close"_s} << L{} << QString();
+    QTest::newRow("window system closes configuration")
+        << false << L{u"Form2.close"_s} << L{} << QString();
+}
+
+void TestMainWindow::moves()
+{
+    QFETCH(bool, configured);
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, visible);
+    QFETCH(QString, active);
+    StartFolder start(configured);
+    QVERIFY(start.valid);
+    RecordingStarter starter;
+    RecordingMessages messages;
+    WindowSet windows(starter, messages);
+    windows.start();
+
+    for (const QString &step : steps) {
+        auto &f1 = windows.form1();
+        if (step == u"Command3")
+            windows.form2().Command3_Click();
+        else if (step == u"Image1")
+            f1.Image1_Click();
+        else if (step == u"Label1")
+            f1.Label1_Click();
+        else if (step == u"Image3")
+            f1.Image3_Click();
+        else if (step == u"Command2")
+            QTest::mouseClick(control<QPushButton>(f1, u"Command2"_s), Qt::LeftButton);
+        else if (step == u"Form3.click")
+            QTest::mouseClick(&windows.form3(), Qt::LeftButton, {}, QPoint(5, 5));
+        else if (step == u"Form3.Timer2")
+            windows.form3().Timer2_Timer();
+        else if (step == u"Form1.close")
+            closeByWindowSystem(f1);
+        else if (step == u"Form2.close")
+            closeByWindowSystem(windows.form2());
+        else if (step == u"Form3.close")
+            closeByWindowSystem(windows.form3());
+        else
+            QFAIL(qPrintable(u"unknown step "_s + step));
+    }
+
+    QCOMPARE(visibleForms(windows), visible);
+    QCOMPARE(windows.activeForm() ? windows.activeForm()->objectName() : QString(), active);
+    QCOMPARE(windows.hasEnded(), visible.isEmpty());
+    QVERIFY(messages.shown.isEmpty());
+    QVERIFY(starter.programs.isEmpty());
+}
+
+void TestMainWindow::activationRelists()
+{
+    StartFolder start;
+    QVERIFY(start.valid);
+    RecordingStarter starter;
+    RecordingMessages messages;
+    WindowSet windows(starter, messages);
+    windows.start();
+    QVERIFY(!listed(mapList(windows)).contains(u"new.map"_s));
+
+    windows.form1().Image1_Click();
+    QVERIFY(writeFile(QDir(start.maps).filePath(u"new.map"_s), "x"));
+    QVERIFY(!listed(mapList(windows)).contains(u"new.map"_s));
+    windows.form2().Command3_Click();
+    QVERIFY(listed(mapList(windows)).contains(u"new.map"_s));
+
+    // The about window hiding gives the main window back, which lists again.
+    windows.form1().Image3_Click();
+    QVERIFY(writeFile(QDir(start.maps).filePath(u"newer.map"_s), "x"));
+    windows.form3().Label3_Click();
+    QVERIFY(listed(mapList(windows)).contains(u"newer.map"_s));
+}
+
+void TestMainWindow::listsMapsIgnoringCase()
+{
+    StartFolder start;
+    QVERIFY(start.valid);
+    RecordingStarter starter;
+    RecordingMessages messages;
+    WindowSet windows(starter, messages);
+    windows.start();
+    QCOMPARE(listed(mapList(windows)), (QStringList{u"Big.MAP"_s, u"e1l1.map"_s, u"zz.Map"_s}));
+}
+
+void TestMainWindow::noSelection()
+{
+    StartFolder start;
+    QVERIFY(start.valid);
+    RecordingStarter starter;
+    RecordingMessages messages;
+    WindowSet windows(starter, messages);
+    windows.start();
+    QTest::mouseClick(control<QPushButton>(windows.form1(), u"Command1"_s), Qt::LeftButton);
+
+    QCOMPARE(messages.shown.size(), 1);
+    QCOMPARE(messages.shown[0].text, u"Please choose a file."_s);
+    QCOMPARE(messages.shown[0].title, u"Quorvel Error"_s);
+    QCOMPARE(messages.shown[0].icon, quorvel::runtime::MessageIcon::None);
+    QVERIFY(starter.programs.isEmpty());
+    QCOMPARE(visibleForms(windows), QStringList{u"Form1"_s});
+}
+
+void TestMainWindow::failedLaunchGoesToConfiguration()
+{
+    StartFolder start;
+    QVERIFY(start.valid);
+    QVERIFY(QDir(start.game).removeRecursively()); // the saved game folder is gone
+    RecordingStarter starter;
+    RecordingMessages messages;
+    WindowSet windows(starter, messages);
+    windows.start();
+    QVERIFY(selectLine(mapList(windows), u"e1l1.map"_s));
+    windows.form1().Command1_Click();
+
+    QCOMPARE(messages.shown.size(), 1);
+    QCOMPARE(messages.shown[0].text, u"Check Quorvel Configuration"_s);
+    QCOMPARE(messages.shown[0].title, u"Quorvel Error"_s);
+    QCOMPARE(messages.shown[0].icon, quorvel::runtime::MessageIcon::Information);
+    QVERIFY(starter.programs.isEmpty());
+    QCOMPARE(visibleForms(windows), QStringList{u"Form2"_s});
+
+    windows.form2().Command3_Click();
+    QCOMPARE(visibleForms(windows), QStringList{u"Form1"_s});
+}
+
+void TestMainWindow::launchesTheGame()
+{
+    StartFolder start;
+    QVERIFY(start.valid);
+    FakeGame game(start.game);
+    QVERIFY(game.isInstalled());
+    quorvel::runtime::SystemProcessStarter starter;
+    RecordingMessages messages;
+    WindowSet windows(starter, messages);
+    windows.start();
+    QListView *list = mapList(windows);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Down); // the first map
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::mouseClick(control<QPushButton>(windows.form1(), u"Command1"_s), Qt::LeftButton);
+
+    const auto started = game.waitForStart();
+    QVERIFY(started);
+    QCOMPARE(started->arguments, (QStringList{u"-map"_s, QDir(start.maps).filePath(u"e1l1.map"_s)}));
+    QCOMPARE(started->workingDirectory, start.game);
+    QVERIFY(messages.shown.isEmpty());
+    QCOMPARE(visibleForms(windows), QStringList{u"Form1"_s});
+}
+
+void TestMainWindow::missingMapsFolderIsToldInTheList()
+{
+    StartFolder start(true, false);
+    QVERIFY(start.valid);
+    RecordingStarter starter;
+    RecordingMessages messages;
+    WindowSet windows(starter, messages);
+    windows.start();
+    // Start-up could not list the maps, so the player is sent to configuration first.
+    QCOMPARE(visibleForms(windows), QStringList{u"Form2"_s});
+    windows.form2().Command3_Click();
+
+    QCOMPARE(visibleForms(windows), QStringList{u"Form1"_s});
+    const auto *list = control<quorvel::runtime::FileListBox>(windows.form1(), u"File1"_s);
+    QVERIFY(list);
+    QCOMPARE(list->fileNames(), QStringList{});
+    QVERIFY2(list->placeholderText().contains(QDir::toNativeSeparators(start.maps)),
+             qPrintable(list->placeholderText()));
+    QVERIFY(messages.shown.isEmpty());
+
+    // Once the folder is there, the next activation lists it.
+    QVERIFY(writeFile(QDir(start.maps).filePath(u"a.map"_s), "x"));
+    windows.form1().Image3_Click();
+    windows.form3().Form_Click();
+    QCOMPARE(list->fileNames(), QStringList{u"a.map"_s});
+    QVERIFY(list->placeholderText().isEmpty());
+}
+
+void TestMainWindow::hintHidesAtFirstTick()
+{
+    StartFolder start;
+    QVERIFY(start.valid);
+    RecordingStarter starter;
+    RecordingMessages messages;
+    WindowSet windows(starter, messages);
+    windows.start();
+    auto &form = windows.form1();
+    auto *hint = control<QLabel>(form, u"Label1"_s);
+    QVERIFY(hint->isVisible());
+    QCOMPARE(form.timer1().interval(), 3000);
+    QVERIFY(form.timer1().isActive());
+    QVERIFY(!form.timer1().isSingleShot());
+    form.Timer1_Timer();
+    QVERIFY(!hint->isVisible());
+    form.Image1_Click();
+    form.Timer1_Timer();
+    windows.form2().Command3_Click();
+    QVERIFY(!hint->isVisible()); // and it never comes back
+
+    // The timer is what calls the handler: a fresh window with the interval cut short.
+    StartFolder again;
+    QVERIFY(again.valid);
+    WindowSet other(starter, messages);
+    other.start();
+    auto *otherHint = control<QLabel>(other.form1(), u"Label1"_s);
+    QVERIFY(otherHint->isVisible());
+    other.form1().timer1().setInterval(1);
+    QTRY_VERIFY(!otherHint->isVisible());
+}
+
+void TestMainWindow::tabOrder()
+{
+    StartFolder start;
+    QVERIFY(start.valid);
+    RecordingStarter starter;
+    RecordingMessages messages;
+    WindowSet windows(starter, messages);
+    windows.start();
+    auto &form = windows.form1();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QCOMPARE(QApplication::focusWidget(), control<QWidget>(form, u"File1"_s));
+    const QStringList expected{u"Command1"_s, u"Command2"_s, u"File1"_s};
+    for (const QString &name : expected) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), name);
+    }
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

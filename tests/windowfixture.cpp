@@ -1,0 +1,64 @@
+#include "windowfixture.h"
+
+#include "windows/form1.h"
+#include "windows/form2.h"
+#include "windows/form3.h"
+
+#include <QCloseEvent>
+#include <QItemSelectionModel>
+
+using namespace Qt::StringLiterals;
+
+StartFolder::StartFolder(bool configured, bool withMaps)
+{
+    if (!dir.isValid())
+        return;
+    game = path(u"Duke 3D"_s);
+    maps = path(u"dukemaps"_s);
+    ini = path(u"quorvel.ini"_s);
+    bool ok = QDir().mkpath(game);
+    if (withMaps) {
+        for (const auto &name : {u"e1l1.map"_s, u"Big.MAP"_s, u"zz.Map"_s, u"readme.txt"_s})
+            ok = ok && writeFile(QDir(maps).filePath(name), "x");
+        ok = ok && QDir().mkpath(QDir(maps).filePath(u"folder.map"_s));
+    }
+    if (configured)
+        ok = ok && writeFile(ini, "[Dukepath]\r\n" + game.toUtf8() + "\r\n\r\n");
+    valid = ok && QDir::setCurrent(dir.path());
+}
+
+QStringList visibleForms(quorvel::windows::WindowSet &windows)
+{
+    QStringList names;
+    if (windows.form1().isVisible())
+        names << u"Form1"_s;
+    if (windows.hasForm2() && windows.form2().isVisible())
+        names << u"Form2"_s;
+    if (windows.hasForm3() && windows.form3().isVisible())
+        names << u"Form3"_s;
+    return names;
+}
+
+QStringList listed(const QAbstractItemView *list)
+{
+    QStringList names;
+    for (int row = 0; row < list->model()->rowCount(); ++row)
+        names << list->model()->index(row, 0).data().toString();
+    return names;
+}
+
+bool selectLine(QAbstractItemView *list, const QString &text)
+{
+    const qsizetype row = listed(list).indexOf(text);
+    if (row < 0)
+        return false;
+    list->setCurrentIndex(list->model()->index(int(row), 0));
+    list->selectionModel()->select(list->currentIndex(), QItemSelectionModel::ClearAndSelect);
+    return true;
+}
+
+void closeByWindowSystem(QWidget &form)
+{
+    QCloseEvent close;
+    QApplication::sendEvent(&form, &close);
+}

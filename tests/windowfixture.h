@@ -1,0 +1,42 @@
+// A start directory for the window tests, and small helpers to look at the windows.
+#pragma once
+
+#include "windows/form.h"
+#include "windows/windowset.h"
+
+#include "fakegame.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+// A start directory with a few maps, a non-map, a map in capitals, a folder named like a map,
+// a game folder with a space in its name, and (when `configured`) a quorvel.ini that names it.
+// It becomes the current directory.
+struct StartFolder {
+    explicit StartFolder(bool configured = true, bool withMaps = true);
+    QString path(const QString &name) const { return QDir(dir.path()).filePath(name); }
+
+    QTemporaryDir dir;
+    QString game;
+    QString maps;
+    QString ini;
+    bool valid = false;
+};
+
+QStringList visibleForms(quorvel::windows::WindowSet &windows);
+
+template <typename T>
+T *control(QWidget &form, const QString &name)
+{
+    return form.findChild<T *>(name);
+}
+
+// The texts of a list's lines.
+QStringList listed(const QAbstractItemView *list);
+// Makes the line showing `text` current and selected, as arrow keys would.
+bool selectLine(QAbstractItemView *list, const QString &text);
+
+// As Alt+F4 or the task list would.
+void closeByWindowSystem(QWidget &form);
