@@ -1,7 +1,9 @@
-// Pictures and captions that answer a click, as the windows use them.
+// The small controls the windows are made of: pictures and captions that answer a click, and
+// push buttons whose captions wrap.
 #pragma once
 
 #include <QLabel>
+#include <QPushButton>
 
 namespace quorvel::runtime {
 
@@ -23,6 +25,23 @@ protected:
 
 private:
     bool m_pressed = false;
+};
+
+// A push button whose caption wraps onto a second line when one is not wide enough, as the
+// classic Windows buttons do. Enter presses it when it has the focus, like Space.
+class CommandButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit CommandButton(const QString &caption, QWidget *parent = nullptr);
+    // Where the caption is drawn, and the caption's own rectangle there when wrapped.
+    QRect captionArea() const;
+    QRect captionBounds() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    static constexpr int Flags = Qt::AlignCenter | Qt::TextWordWrap;
 };
 
 } // namespace quorvel::runtime

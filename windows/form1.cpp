@@ -8,7 +8,7 @@
 #include "windows/form3.h"
 #include "windows/windowset.h"
 
-#include <QPushButton>
+#include "runtime/controls.h"
 
 namespace quorvel::windows {
 
@@ -20,10 +20,10 @@ Form1::Form1(WindowSet &windows)
     : Form(windows, QStringLiteral("Form1"), {4845, 5055}, QColor(0xC0, 0xC0, 0xC0))
     , m_image1(new runtime::ClickLabel(this))
     , m_label1(new runtime::ClickLabel(this))
-    , m_command1(new QPushButton(QStringLiteral("Load Duke 3D Level"), this))
+    , m_command1(new runtime::CommandButton(QStringLiteral("Load Duke 3D Level"), this))
     , m_file1(new runtime::FileListBox(this))
     , m_image3(new runtime::ClickLabel(this))
-    , m_command2(new QPushButton(QStringLiteral("Exit"), this))
+    , m_command2(new runtime::CommandButton(QStringLiteral("Exit"), this))
 {
     setWindowIcon(QIcon(QStringLiteral(":/art/quorvel.png")));
 
@@ -31,7 +31,6 @@ Form1::Form1(WindowSet &windows)
     m_image1->setPicture(QPixmap(QStringLiteral(":/art/title.png")), ConfigureHint);
     m_image1->setFrameStyle(QFrame::Box | QFrame::Plain); // the one-pixel flat border
     m_image1->setLineWidth(1);
-    m_image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     place(m_image1, 120, 120, 4605, 2610);
 
     m_label1->setObjectName(QStringLiteral("Label1"));
@@ -52,7 +51,6 @@ Form1::Form1(WindowSet &windows)
     m_image3->setObjectName(QStringLiteral("Image3"));
     m_image3->setPicture(QPixmap(QStringLiteral(":/art/logo.png")),
                          QStringLiteral("Orsiveth Computer Systems"));
-    m_image3->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     place(m_image3, 360, 3600, 1770, 690);
 
     m_command2->setObjectName(QStringLiteral("Command2"));
@@ -66,8 +64,8 @@ Form1::Form1(WindowSet &windows)
     setTabOrder(m_command1, m_command2);
     m_file1->setFocus();
 
-    connect(m_command1, &QPushButton::clicked, this, &Form1::Command1_Click);
-    connect(m_command2, &QPushButton::clicked, this, &Form1::Command2_Click);
+    connect(m_command1, &runtime::CommandButton::clicked, this, &Form1::Command1_Click);
+    connect(m_command2, &runtime::CommandButton::clicked, this, &Form1::Command2_Click);
     connect(m_image1, &runtime::ClickLabel::clicked, this, &Form1::Image1_Click);
     connect(m_label1, &runtime::ClickLabel::clicked, this, &Form1::Label1_Click);
     connect(m_image3, &runtime::ClickLabel::clicked, this, &Form1::Image3_Click);

@@ -7,10 +7,11 @@
 
 #include <QTimer>
 
-class QPushButton;
+
 
 namespace quorvel::runtime {
 class ClickLabel;
+class CommandButton;
 class FileListBox;
 } // namespace quorvel::runtime
 
@@ -47,10 +48,10 @@ private:
 
     runtime::ClickLabel *m_image1;
     runtime::ClickLabel *m_label1;
-    QPushButton *m_command1;
+    runtime::CommandButton *m_command1;
     runtime::FileListBox *m_file1;
     runtime::ClickLabel *m_image3;
-    QPushButton *m_command2;
+    runtime::CommandButton *m_command2;
     QTimer m_timer1;
     bool m_startedInConfiguration = false;
 };

@@ -12,7 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPushButton>
+#include "runtime/controls.h"
 
 namespace quorvel::windows {
 
@@ -25,6 +25,7 @@ QLabel *greyLabel(const QString &text, QWidget *parent)
     colours.setColor(QPalette::WindowText, QColor(0xC0, 0xC0, 0xC0));
     label->setPalette(colours);
     label->setAccessibleName(text);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;
 }
 
@@ -39,8 +40,8 @@ Form2::Form2(WindowSet &windows)
     , m_drive1(new runtime::DriveListBox(this))
     , m_dir1(new runtime::DirListBox(this))
     , m_file1(new runtime::FileListBox(this))
-    , m_command1(new QPushButton(QStringLiteral("Update"), this))
-    , m_command3(new QPushButton(QStringLiteral("Return to Quorvel"), this))
+    , m_command1(new runtime::CommandButton(QStringLiteral("Update"), this))
+    , m_command3(new runtime::CommandButton(QStringLiteral("Return to Quorvel"), this))
 {
     m_label3->setObjectName(QStringLiteral("Label3"));
     m_label3->setFont(defaultFont(9.75));
@@ -94,8 +95,8 @@ Form2::Form2(WindowSet &windows)
     connect(m_drive1, &runtime::DriveListBox::driveChanged, this, &Form2::Drive1_Change);
     connect(m_dir1, &runtime::DirListBox::changed, this, &Form2::Dir1_Change);
     connect(m_dir1, &runtime::DirListBox::openFailed, this, &Form2::folderFailed);
-    connect(m_command1, &QPushButton::clicked, this, &Form2::Command1_Click);
-    connect(m_command3, &QPushButton::clicked, this, &Form2::Command3_Click);
+    connect(m_command1, &runtime::CommandButton::clicked, this, &Form2::Command1_Click);
+    connect(m_command3, &runtime::CommandButton::clicked, this, &Form2::Command3_Click);
 }
 
 void Form2::Form_Load()

@@ -8,9 +8,10 @@
 
 class QLabel;
 class QLineEdit;
-class QPushButton;
+
 
 namespace quorvel::runtime {
+class CommandButton;
 class DirListBox;
 class DriveListBox;
 class FileListBox;
@@ -43,8 +44,8 @@ private:
     runtime::DriveListBox *m_drive1;
     runtime::DirListBox *m_dir1;
     runtime::FileListBox *m_file1;
-    QPushButton *m_command1;
-    QPushButton *m_command3;
+    runtime::CommandButton *m_command1;
+    runtime::CommandButton *m_command3;
 };
 
 } // namespace quorvel::windows

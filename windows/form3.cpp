@@ -39,12 +39,10 @@ Form3::Form3(WindowSet &windows)
     m_image1->setObjectName(QStringLiteral("Image1"));
     m_image1->setPicture(QPixmap(QStringLiteral(":/art/logo.png")),
                          QStringLiteral("Orsiveth Computer Systems"));
-    m_image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     place(m_image1, 0, 360, 1770, 690);
 
     m_image3->setObjectName(QStringLiteral("Image3"));
     m_image3->setPicture(QPixmap(QStringLiteral(":/art/about.png")), tooltip.value(0));
-    m_image3->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     place(m_image3, 1800, 240, 1305, 1725);
 
     m_label3->setObjectName(QStringLiteral("Label3"));

@@ -1,0 +1,119 @@
+// Every control at its place in twips, at the display's scale, with its caption whole.
+#include "runtime/controls.h"
+#include "windows/form1.h"
+#include "windows/form2.h"
+#include "windows/form3.h"
+
+#include "recording.h"
+#include "windowfixture.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using quorvel::windows::WindowSet;
+
+class TestLayout : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { m_previous = QDir::currentPath(); }
+    void cleanup() { QDir::setCurrent(m_previous); }
+    void controlsInPlace_data();
+    void controlsInPlace();
+
+private:
+    QString m_previous;
+};
+
+void TestLayout::controlsInPlace_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("name"); // "" for the window's client area
+    QTest::addColumn<QRect>("twips");
+
+    const auto row = [](const char *form, const char *name, int l, int t, int w, int h) {
+        QTest::addRow("%s.%s", form, *name ? name : "client")
+            << QString::fromLatin1(form) << QString::fromLatin1(name) << QRect(l, t, w, h);
+    };
+    row("Form1", "", 0, 0, 4845, 5055);
+    row("Form1", "Image1", 120, 120, 4605, 2610);
+    row("Form1", "Label1", 1620, 2520, 1695, 255);
+    row("Form1", "Command1", 240, 2880, 1935, 675);
+    row("Form1", "File1", 2640, 2880, 1935, 1845);
+    row("Form1", "Image3", 360, 3600, 1770, 690);
+    row("Form1", "Command2", 480, 4200, 1455, 495);
+    row("Form2", "", 0, 0, 4230, 4275);
+    row("Form2", "Label3", 1920, 120, 2295, 375);
+    row("Form2", "Label1", 120, 720, 1695, 375);
+    row("Form2", "Text1", 120, 960, 3975, 285);
+    row("Form2", "Drive1", 120, 1320, 1935, 315);
+    row("Form2", "Dir1", 120, 1800, 1935, 1215);
+    row("Form2", "File1", 2160, 1320, 1935, 1065);
+    row("Form2", "Command1", 2160, 2520, 1935, 495);
+    row("Form2", "Command3", 1560, 3480, 1215, 645);
+    row("Form3", "", 0, 0, 3360, 2490);
+    row("Form3", "Image1", 0, 360, 1770, 690);
+    row("Form3", "Image3", 1800, 240, 1305, 1725);
+    row("Form3", "Label3", 480, 1200, 975, 255);
+    row("Form3", "Label1", 480, 1440, 1095, 375);
+    row("Form3", "Label2", 240, 2160, 2895, 315);
+    row("Form3", "Label4", 600, 2160, 2055, 375);
+}
+
+void TestLayout::controlsInPlace()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, name);
+    QFETCH(QRect, twips);
+    StartFolder start;
+    QVERIFY(start.valid);
+    RecordingStarter starter;
+    RecordingMessages messages;
+    WindowSet windows(starter, messages);
+    windows.start();
+    QWidget *window = form == u"Form1" ? static_cast<QWidget *>(&windows.form1())
+                      : form == u"Form2" ? static_cast<QWidget *>(&windows.form2())
+                                         : static_cast<QWidget *>(&windows.form3());
+    QWidget *widget = name.isEmpty() ? window : control<QWidget>(*window, name);
+    QVERIFY(widget);
+
+    // In device pixels: twips / 15 at 96 DPI, times the display's scale, give or take rounding.
+    const qreal scale = window->devicePixelRatioF() * window->logicalDpiX() / 96.0;
+    const QRect place = name.isEmpty() ? QRect(QPoint(0, 0), window->size()) : widget->geometry();
+    const QRectF expected(twips.x() / 15.0 * scale, twips.y() / 15.0 * scale,
+                          twips.width() / 15.0 * scale, twips.height() / 15.0 * scale);
+    const qreal ratio = window->devicePixelRatioF();
+    const QRectF actual(place.x() * ratio, place.y() * ratio, place.width() * ratio,
+                        place.height() * ratio);
+    const qreal slack = ratio + 0.01; // one logical pixel of rounding
+    QVERIFY2(qAbs(actual.x() - expected.x()) <= slack && qAbs(actual.y() - expected.y()) <= slack
+                 && qAbs(actual.width() - expected.width()) <= slack
+                 && qAbs(actual.height() - expected.height()) <= slack,
+             qPrintable(u"at scale %1: %2,%3 %4x%5, expected %6,%7 %8x%9"_s.arg(scale)
+                            .arg(actual.x()).arg(actual.y()).arg(actual.width())
+                            .arg(actual.height()).arg(expected.x()).arg(expected.y())
+                            .arg(expected.width()).arg(expected.height())));
+
+    // The caption fits its control.
+    if (const auto *button = qobject_cast<quorvel::runtime::CommandButton *>(widget)) {
+        QVERIFY2(button->captionArea().contains(button->captionBounds()),
+                 qPrintable(button->text()));
+    } else if (const auto *label = qobject_cast<QLabel *>(widget); label && !label->text().isEmpty()) {
+        const QRect text = label->fontMetrics().boundingRect(label->text());
+        QVERIFY2(text.width() <= label->contentsRect().width()
+                     && label->fontMetrics().height() <= label->contentsRect().height(),
+                 qPrintable(u"%1 needs %2x%3, has %4x%5"_s.arg(label->text())
+                                .arg(text.width()).arg(label->fontMetrics().height())
+                                .arg(label->contentsRect().width())
+                                .arg(label->contentsRect().height())));
+    } else if (const auto *picture = qobject_cast<QLabel *>(widget); picture) {
+        // A picture shows whole inside its control (and its border).
+        QVERIFY(!picture->pixmap().isNull());
+        QVERIFY(picture->contentsRect().width() >= picture->pixmap().deviceIndependentSize().width());
+        QVERIFY(picture->contentsRect().height() >= picture->pixmap().deviceIndependentSize().height());
+    }
+}
+
+QTEST_MAIN(TestLayout)
+#include "tst_layout.moc"
