@@ -1,0 +1,247 @@
+#include "runtime/dirlistbox.h"
+
+#include "runtime/folders.h"
+#include "runtime/paths.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QStyledItemDelegate>
+
+namespace quorvel::runtime {
+
+namespace {
+
+#ifdef Q_OS_WIN
+constexpr Qt::CaseSensitivity pathCase = Qt::CaseInsensitive;
+#else
+constexpr Qt::CaseSensitivity pathCase = Qt::CaseSensitive;
+#endif
+
+// Draws each line shifted right by its level, so the path reads as a staircase down to the
+// current folder. Only the drawing moves: every line keeps the same height.
+class IndentingDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem indented(option);
+        const int indent = indentOf(option, index);
+        if (option.direction == Qt::RightToLeft)
+            indented.rect.setRight(option.rect.right() - indent);
+        else
+            indented.rect.setLeft(option.rect.left() + indent);
+        QStyledItemDelegate::paint(painter, indented, index);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.rwidth() += indentOf(option, index);
+        return size;
+    }
+
+private:
+    static int indentOf(const QStyleOptionViewItem &option, const QModelIndex &index)
+    {
+        const QStyle *style = option.widget ? option.widget->style() : QApplication::style();
+        // Half an icon and a little per step: enough to see the levels, and a path ten folders
+        // deep still leaves room for the names in a narrow window.
+        const int step = style->pixelMetric(QStyle::PM_SmallIconSize, &option, option.widget) / 2 + 2;
+        return index.data(FolderLineModel::LevelRole).toInt() * step;
+    }
+};
+
+QString cleanFolder(const QString &folder)
+{
+    return QDir::cleanPath(QFileInfo(QDir::fromNativeSeparators(folder)).absoluteFilePath());
+}
+
+// `folder` and the folders above it, the root first. Worked out from the text alone: a parent
+// the player may not read still gets its line.
+QStringList chainTo(const QString &folder)
+{
+    QStringList chain;
+    QString at = folder;
+    for (;;) {
+        chain.prepend(at);
+        if (QDir(at).isRoot())
+            break;
+        const QString up = QDir::cleanPath(at + QStringLiteral("/.."));
+        if (up == at || up.endsWith(u"/.."))
+            break;
+        at = up;
+    }
+    return chain;
+}
+
+QString lastName(const QString &path)
+{
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+} // namespace
+
+int FolderLineModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_lines.size());
+}
+
+QVariant FolderLineModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_lines.size())
+        return {};
+    const Line &line = m_lines.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return line.text;
+    case Qt::DecorationRole:
+        return line.open ? m_openIcon : m_closedIcon;
+    case Qt::ToolTipRole:
+    case PathRole:
+        return nativePath(line.path);
+    case LevelRole:
+        return line.level;
+    default:
+        return {};
+    }
+}
+
+void FolderLineModel::setLines(QList<Line> lines)
+{
+    beginResetModel();
+    m_lines = std::move(lines);
+    endResetModel();
+}
+
+void FolderLineModel::setIcons(const QIcon &open, const QIcon &closed)
+{
+    m_openIcon = open;
+    m_closedIcon = closed;
+    if (!m_lines.isEmpty())
+        emit dataChanged(index(0), index(int(m_lines.size()) - 1), {Qt::DecorationRole});
+}
+
+DirListBox::DirListBox(QWidget *parent)
+    : QListView(parent)
+{
+    setModel(&m_model);
+    setItemDelegate(new IndentingDelegate(this));
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTextElideMode(Qt::ElideRight);
+    takeIconsFromStyle();
+}
+
+QString DirListBox::path() const
+{
+    return nativePath(m_path);
+}
+
+bool DirListBox::setPath(const QString &folder, QString *error)
+{
+    const QString clean = folder.isEmpty() ? QString() : cleanFolder(folder);
+    FolderListing listing;
+    if (clean.isEmpty())
+        listing.error = QStringLiteral("No such folder");
+    else
+        listing = listSubfolders(clean);
+    if (!listing.ok) {
+        if (error)
+            *error = listing.error;
+        return false;
+    }
+
+    const QStringList chain = chainTo(clean);
+    QList<FolderLineModel::Line> lines;
+    lines.reserve(chain.size() + listing.names.size());
+    for (qsizetype level = 0; level < chain.size(); ++level) {
+        const QString &at = chain.at(level);
+        lines.append({level == 0 ? nativePath(at) : lastName(at), at, int(level), true});
+    }
+    // A root keeps its separator ("/", "C:/"), every other folder needs one added.
+    const QString prefix = clean.endsWith(u'/') ? clean : clean + u'/';
+    const int subLevel = int(chain.size());
+    for (const QString &name : listing.names)
+        lines.append({name, prefix + name, subLevel, false});
+
+    const bool moved = clean.compare(m_path, pathCase) != 0;
+    m_path = clean;
+    m_currentRow = int(chain.size()) - 1;
+    m_model.setLines(std::move(lines));
+    showCurrentLine();
+    if (moved)
+        emit changed();
+    return true;
+}
+
+void DirListBox::openLine(const QModelIndex &index)
+{
+    if (!index.isValid() || index.row() >= m_model.lines().size())
+        return;
+    const QString folder = m_model.lines().at(index.row()).path;
+    QString reason;
+    if (setPath(folder, &reason))
+        return;
+    showCurrentLine();
+    emit openFailed(nativePath(folder), reason);
+}
+
+void DirListBox::showCurrentLine()
+{
+    const QModelIndex index = m_model.index(m_currentRow);
+    if (!index.isValid())
+        return;
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    // From the top, so the ancestors stay in view whenever the current line fits below them.
+    scrollToTop();
+    scrollTo(index);
+}
+
+void DirListBox::keyPressEvent(QKeyEvent *event)
+{
+    // Enter opens, as in the old directory lists; the arrows are left to move the current line.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (currentIndex().isValid()) {
+            event->accept();
+            openLine(currentIndex());
+            return;
+        }
+    }
+    QListView::keyPressEvent(event);
+}
+
+void DirListBox::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // Handled here rather than through activated(), which some styles send on a single click.
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && index.isValid()) {
+        event->accept();
+        openLine(index);
+        return;
+    }
+    QListView::mouseDoubleClickEvent(event);
+}
+
+void DirListBox::changeEvent(QEvent *event)
+{
+    QListView::changeEvent(event);
+    if (event->type() == QEvent::StyleChange)
+        takeIconsFromStyle();
+}
+
+void DirListBox::takeIconsFromStyle()
+{
+    m_model.setIcons(style()->standardIcon(QStyle::SP_DirOpenIcon, nullptr, this),
+                     style()->standardIcon(QStyle::SP_DirClosedIcon, nullptr, this));
+}
+
+} // namespace quorvel::runtime

@@ -1,0 +1,249 @@
+#include "runtime/drivelistbox.h"
+
+#include "runtime/paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSignalBlocker>
+#include <QStorageInfo>
+
+#include <algorithm>
+
+namespace quorvel::runtime {
+
+namespace {
+
+#ifdef Q_OS_WIN
+constexpr Qt::CaseSensitivity pathCase = Qt::CaseInsensitive;
+#else
+constexpr Qt::CaseSensitivity pathCase = Qt::CaseSensitive;
+#endif
+
+struct Volume {
+    QString root; // '/' form, as QStorageInfo gives it
+    QString text;
+    bool operator==(const Volume &) const = default;
+};
+
+QString slashForm(const QString &path)
+{
+    return QDir::cleanPath(QDir::fromNativeSeparators(path));
+}
+
+// Both in clean '/' form. "/media/usb" holds "/media/usb/maps" but not "/media/usb2".
+bool holds(const QString &root, const QString &path)
+{
+    if (!path.startsWith(root, pathCase))
+        return false;
+    return path.size() == root.size() || root.endsWith(u'/') || path.at(root.size()) == u'/';
+}
+
+#ifdef Q_OS_WIN
+
+QList<Volume> readVolumes()
+{
+    QList<Volume> volumes;
+    const QFileInfoList drives = QDir::drives();
+    for (const QFileInfo &drive : drives) {
+        const QString root = drive.absoluteFilePath(); // "C:/"
+        QString text = root.left(2).toLower();
+        // An empty card reader or DVD drive is not ready: it is listed, without a label.
+        const QStorageInfo storage(root);
+        if (storage.isValid() && storage.isReady() && !storage.name().isEmpty())
+            text += QStringLiteral(" [") + storage.name() + u']';
+        volumes.append({root, text});
+    }
+    return volumes;
+}
+
+#else
+
+QList<Volume> readVolumes()
+{
+    QList<Volume> volumes;
+    const QList<QStorageInfo> mounted = QStorageInfo::mountedVolumes();
+    for (const QStorageInfo &volume : mounted) {
+        if (!volume.isValid() || !volume.isReady())
+            continue;
+        const QString root = volume.rootPath();
+        if (!DriveListBox::isShownVolume(root, volume.fileSystemType()))
+            continue;
+        // Containers mount single files (/etc/hosts and the like); only folders can be browsed.
+        if (!QFileInfo(root).isDir())
+            continue;
+        // Mounted twice at one place, the later mount is the one that shows.
+        volumes.removeIf([&](const Volume &known) { return known.root == root; });
+        QString text = root;
+        const QString name = volume.name();
+        if (!name.isEmpty() && name != root)
+            text += QStringLiteral(" [") + name + u']';
+        volumes.append({root, text});
+    }
+    // Without /proc the mount table cannot be read; the root is there all the same.
+    if (std::none_of(volumes.cbegin(), volumes.cend(),
+                     [](const Volume &v) { return v.root == u"/"; }))
+        volumes.append({QStringLiteral("/"), QStringLiteral("/")});
+    std::sort(volumes.begin(), volumes.end(), [](const Volume &a, const Volume &b) {
+        const int folded = a.root.compare(b.root, Qt::CaseInsensitive);
+        return folded != 0 ? folded < 0 : a.root < b.root;
+    });
+    return volumes;
+}
+
+#endif
+
+QStringList rootsOf(const QList<Volume> &volumes)
+{
+    QStringList roots;
+    roots.reserve(volumes.size());
+    for (const Volume &volume : volumes)
+        roots.append(volume.root);
+    return roots;
+}
+
+} // namespace
+
+DriveListBox::DriveListBox(QWidget *parent)
+    : QComboBox(parent)
+{
+    // activated() comes from the player only, by mouse, keyboard or wheel; setCurrentIndex()
+    // from our own code does not send it.
+    connect(this, &QComboBox::activated, this, [this](int) {
+        const QString root = selectedRoot();
+        if (root == m_picked)
+            return;
+        m_picked = root;
+        emit driveChanged();
+    });
+    refresh();
+}
+
+QString DriveListBox::selectedRoot() const
+{
+    return currentIndex() >= 0 ? itemData(currentIndex()).toString() : QString();
+}
+
+QString DriveListBox::drive() const
+{
+    return nativePath(selectedRoot());
+}
+
+QStringList DriveListBox::drives() const
+{
+    QStringList roots;
+    for (int row = 0; row < count(); ++row)
+        roots.append(nativePath(itemData(row).toString()));
+    return roots;
+}
+
+void DriveListBox::refresh()
+{
+    const QList<Volume> volumes = readVolumes();
+    QList<Volume> shown;
+    for (int row = 0; row < count(); ++row)
+        shown.append({itemData(row).toString(), itemText(row)});
+    if (volumes == shown && currentIndex() >= 0)
+        return; // rebuilding would only make an open list flicker
+
+    const QString keep = selectedRoot();
+    const QSignalBlocker blocker(this);
+    clear();
+    for (const Volume &volume : volumes)
+        addItem(volume.text, volume.root);
+    int row = keep.isEmpty() ? -1 : findData(keep);
+    if (row < 0)
+        row = findData(rootHolding(QDir::currentPath(), rootsOf(volumes)));
+    setCurrentIndex(row >= 0 ? row : 0);
+    m_picked = selectedRoot();
+}
+
+void DriveListBox::selectDriveOf(const QString &path)
+{
+    refresh();
+    const QString absolute = QFileInfo(QDir::fromNativeSeparators(path)).absoluteFilePath();
+    QStringList roots;
+    for (int row = 0; row < count(); ++row)
+        roots.append(itemData(row).toString());
+    const int row = findData(rootHolding(absolute, roots));
+    if (row >= 0 && row != currentIndex()) {
+        const QSignalBlocker blocker(this);
+        setCurrentIndex(row);
+    }
+    m_picked = selectedRoot();
+}
+
+QString DriveListBox::currentFolderOn(const QString &root)
+{
+    // On Windows the process has one current directory, on one drive; every other drive starts
+    // at its root. The same rule then serves both: the current directory if its volume is this one.
+    const QString target = slashForm(root);
+    QStringList roots = rootsOf(readVolumes());
+    // Asked about a volume the list leaves out, the current directory may still lie on it.
+    if (!roots.contains(target, pathCase))
+        roots.append(target);
+    const QString current = QDir::cleanPath(QDir::currentPath());
+    const QString holder = rootHolding(current, roots);
+    if (!holder.isEmpty() && slashForm(holder).compare(target, pathCase) == 0)
+        return nativePath(current);
+    return nativePath(target);
+}
+
+bool DriveListBox::isShownVolume(const QString &rootPath, const QByteArray &fileSystemType)
+{
+    const QString root = slashForm(rootPath);
+    // Whatever the root is (overlay in a container, squashfs on a live system), the player's
+    // files are there.
+    if (root == u"/")
+        return true;
+    // The kernel's and the init system's own places. /run/media/<user>/<disk> is an exception:
+    // that is where udisks mounts USB sticks on Fedora, Arch and others.
+    static const QString systemPlaces[] = {QStringLiteral("/proc"), QStringLiteral("/sys"),
+                                           QStringLiteral("/dev"), QStringLiteral("/run")};
+    for (const QString &place : systemPlaces) {
+        if (!holds(place, root))
+            continue;
+        const QString media = QStringLiteral("/run/media");
+        if (place == u"/run" && holds(media, root) && root != media)
+            break;
+        return false;
+    }
+    // File systems with no files of the player's in them: kernel interfaces, automount
+    // triggers (the real mount replaces them once used), snap and container layers.
+    static const QByteArray pseudo[] = {
+        "proc",        "sysfs",     "devtmpfs",   "devpts",     "cgroup",   "cgroup2",
+        "securityfs",  "debugfs",   "tracefs",    "pstore",     "bpf",      "mqueue",
+        "hugetlbfs",   "configfs",  "fusectl",    "autofs",     "binfmt_misc",
+        "efivarfs",    "rpc_pipefs", "nsfs",      "selinuxfs",  "nfsd",     "overlay",
+        "squashfs",    "fuse.lxcfs", "fuse.gvfsd-fuse", "fuse.portal"};
+    if (std::find(std::begin(pseudo), std::end(pseudo), fileSystemType) != std::end(pseudo))
+        return false;
+    // Memory file systems are scratch space for the system and for sandboxes (/dev/shm,
+    // /run/user, a container's private mounts), with one exception: /tmp is its own tmpfs on
+    // many systems, and downloaded maps often get unpacked there.
+    if (fileSystemType == "tmpfs" || fileSystemType == "ramfs")
+        return root == u"/tmp";
+    return true;
+}
+
+QString DriveListBox::rootHolding(const QString &path, const QStringList &roots)
+{
+    const QString target = slashForm(path);
+    QString best;
+    qsizetype bestLength = -1;
+    for (const QString &root : roots) {
+        const QString clean = slashForm(root);
+        if (clean.size() > bestLength && holds(clean, target)) {
+            best = root;
+            bestLength = clean.size();
+        }
+    }
+    return best;
+}
+
+void DriveListBox::showPopup()
+{
+    refresh();
+    QComboBox::showPopup();
+}
+
+} // namespace quorvel::runtime

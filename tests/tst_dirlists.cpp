@@ -1,0 +1,540 @@
+// The directory and drive lists: what the player sees in them and what opening a line does.
+#include "runtime/dirlistbox.h"
+#include "runtime/drivelistbox.h"
+#include "runtime/paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QStorageInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+
+#ifndef Q_OS_WIN
+#  include <unistd.h>
+#endif
+
+using quorvel::runtime::DirListBox;
+using quorvel::runtime::DriveListBox;
+using quorvel::runtime::FolderLineModel;
+using quorvel::runtime::nativePath;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool makeFolders(const QString &base, const QStringList &names)
+{
+    for (const QString &name : names) {
+        if (!QDir().mkpath(base + u'/' + name))
+            return false;
+    }
+    return true;
+}
+
+QStringList lineTexts(const DirListBox &box)
+{
+    QStringList texts;
+    for (int row = 0; row < box.model()->rowCount(); ++row)
+        texts.append(box.model()->index(row, 0).data().toString());
+    return texts;
+}
+
+QString currentText(const DirListBox &box)
+{
+    return box.currentIndex().data().toString();
+}
+
+// ".." names the line just above the current folder's, that is its parent.
+QModelIndex lineNamed(const DirListBox &box, const QString &text)
+{
+    if (text == u"..")
+        return box.model()->index(box.currentIndex().row() - 1, 0);
+    const int row = int(lineTexts(box).indexOf(text));
+    return row < 0 ? QModelIndex() : box.model()->index(row, 0);
+}
+
+// As a mouse gives it: the first click selects the line, the second press opens it.
+void doubleClick(const DirListBox &box, const QModelIndex &index)
+{
+    const QPoint at = box.visualRect(index).center();
+    QTest::mouseClick(box.viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(box.viewport(), Qt::LeftButton, {}, at);
+}
+
+bool runningAsRoot()
+{
+#ifdef Q_OS_WIN
+    return false;
+#else
+    return ::geteuid() == 0;
+#endif
+}
+
+// The subfolders the fixtures below share; sorted ignoring case they read addons, Maps, music,
+// Zeta, which a plain sort would not give.
+const QStringList subfolders = {QStringLiteral("Maps"), QStringLiteral("addons"),
+                                QStringLiteral("Zeta"), QStringLiteral("music")};
+
+} // namespace
+
+class TestDirLists : public QObject {
+    Q_OBJECT
+private slots:
+    void showsPathAndSubfolders();
+    void changedOncePerFolder_data();
+    void changedOncePerFolder();
+    void refusesWhatItCannotList_data();
+    void refusesWhatItCannotList();
+    void openingLineMovesThere_data();
+    void openingLineMovesThere();
+    void openingDeletedFolderFails_data();
+    void openingDeletedFolderFails();
+    void movingDoesNotOpen_data();
+    void movingDoesNotOpen();
+
+    void listsRealVolumesOnly();
+    void volumeFilter_data();
+    void volumeFilter();
+    void rootHolding_data();
+    void rootHolding();
+    void selectsVolumeOfFolderQuietly();
+    void goesBackAfterUnreadableDrive();
+    void currentFolderOn_data();
+    void currentFolderOn();
+};
+
+void TestDirLists::showsPathAndSubfolders()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString top = QDir::cleanPath(dir.path()) + u"/top"_s;
+    QVERIFY(makeFolders(top, subfolders + QStringList{u".hidden"_s, u"Maps/e1"_s}));
+    QVERIFY(makeFolders(dir.path(), {u"elsewhere"_s}));
+    QFile file(top + u"/readme.txt"_s);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QVERIFY(QFile::link(dir.path() + u"/elsewhere"_s, top + u"/linked"_s));
+    QVERIFY(QFile::link(top + u"/readme.txt"_s, top + u"/readme-link"_s));
+    QVERIFY(QFile::link(top + u"/nothing-here"_s, top + u"/broken"_s));
+
+    DirListBox box;
+    QString error;
+    QVERIFY2(box.setPath(top, &error), qPrintable(error));
+
+    QStringList parts = top.split(u'/', Qt::SkipEmptyParts);
+#ifdef Q_OS_WIN
+    const QString root = parts.takeFirst() + u'/';
+#else
+    const QString root = QStringLiteral("/");
+#endif
+    QStringList texts = {nativePath(root)};
+    QStringList paths = {nativePath(root)};
+    QList<int> levels = {0};
+    QString at = root;
+    for (const QString &part : parts) {
+        at += (at.endsWith(u'/') ? QString() : u"/"_s) + part;
+        texts.append(part);
+        paths.append(nativePath(at));
+        levels.append(int(levels.size()));
+    }
+    const int currentRow = int(texts.size()) - 1;
+    for (const QString &name : {u".hidden"_s, u"addons"_s, u"linked"_s, u"Maps"_s,
+                                u"music"_s, u"Zeta"_s}) {
+        texts.append(name);
+        paths.append(nativePath(top + u'/' + name));
+        levels.append(currentRow + 1);
+    }
+
+    QCOMPARE(lineTexts(box), texts);
+    QStringList shownPaths, accessibleTexts;
+    QList<int> shownLevels;
+    for (int row = 0; row < box.model()->rowCount(); ++row) {
+        const QModelIndex index = box.model()->index(row, 0);
+        shownPaths.append(index.data(Qt::ToolTipRole).toString());
+        accessibleTexts.append(index.data(Qt::AccessibleTextRole).toString());
+        shownLevels.append(index.data(FolderLineModel::LevelRole).toInt());
+    }
+    QCOMPARE(shownPaths, paths);
+    QCOMPARE(accessibleTexts, texts);
+    QCOMPARE(shownLevels, levels);
+    QCOMPARE(box.currentIndex().row(), currentRow);
+    QVERIFY(box.selectionModel()->isSelected(box.currentIndex()));
+    QCOMPARE(box.path(), nativePath(top));
+}
+
+void TestDirLists::changedOncePerFolder_data()
+{
+    QTest::addColumn<QString>("spelling");
+    QTest::newRow("plain") << u"top/music"_s;
+    QTest::newRow("trailing separator") << u"top/music/"_s;
+    QTest::newRow("dot segments") << u"top/./Maps/../music"_s;
+    QTest::newRow("doubled separators") << u"top//music"_s;
+}
+
+void TestDirLists::changedOncePerFolder()
+{
+    QFETCH(QString, spelling);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString top = dir.path() + u"/top"_s;
+    QVERIFY(makeFolders(top, subfolders));
+
+    DirListBox box;
+    QVERIFY(box.setPath(top));
+    QSignalSpy changed(&box, &DirListBox::changed);
+    QVERIFY(box.setPath(dir.path() + u'/' + spelling));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(box.path(), nativePath(QDir::cleanPath(top + u"/music"_s)));
+    QCOMPARE(currentText(box), u"music"_s);
+
+    // The same folder again, however written, lists it afresh without telling the window.
+    QVERIFY(box.setPath(dir.path() + u'/' + spelling));
+    QVERIFY(box.setPath(box.path()));
+    QCOMPARE(changed.count(), 1);
+}
+
+void TestDirLists::refusesWhatItCannotList_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("reason");
+    QTest::newRow("missing folder") << u"gone"_s << ENOENT;
+    QTest::newRow("missing parent") << u"gone/maps"_s << ENOENT;
+    QTest::newRow("a file") << u"top/readme.txt"_s << ENOTDIR;
+    QTest::newRow("broken link") << u"top/broken"_s << ENOENT;
+    QTest::newRow("unreadable folder") << u"locked"_s << EACCES;
+}
+
+void TestDirLists::refusesWhatItCannotList()
+{
+    QFETCH(QString, target);
+    QFETCH(int, reason);
+    if (reason == EACCES && runningAsRoot())
+        QSKIP("root reads any folder, so nothing is unreadable");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString top = dir.path() + u"/top"_s;
+    QVERIFY(makeFolders(top, subfolders + QStringList{u"../locked"_s}));
+    QFile file(top + u"/readme.txt"_s);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QVERIFY(QFile::link(top + u"/nothing-here"_s, top + u"/broken"_s));
+    QVERIFY(QFile::setPermissions(dir.path() + u"/locked"_s, QFileDevice::Permissions()));
+    const auto unlock = qScopeGuard([&] {
+        QFile::setPermissions(dir.path() + u"/locked"_s,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    });
+
+    DirListBox box;
+    QVERIFY(box.setPath(top));
+    box.setCurrentIndex(lineNamed(box, u"music"_s)); // the player has moved, not opened
+    const QStringList before = lineTexts(box);
+    QSignalSpy changed(&box, &DirListBox::changed);
+
+    QString error;
+    QVERIFY(!box.setPath(dir.path() + u'/' + target, &error));
+    QVERIFY(!error.isEmpty());
+#ifndef Q_OS_WIN
+    QCOMPARE(error, qt_error_string(reason));
+#endif
+    QCOMPARE(lineTexts(box), before);
+    QCOMPARE(box.path(), nativePath(top));
+    QCOMPARE(currentText(box), u"music"_s);
+    QCOMPARE(changed.count(), 0);
+}
+
+void TestDirLists::openingLineMovesThere_data()
+{
+    QTest::addColumn<int>("key"); // 0 for a double-click
+    QTest::addColumn<QString>("line");
+    QTest::newRow("Enter on a subfolder") << int(Qt::Key_Enter) << u"music"_s;
+    QTest::newRow("Return on a subfolder") << int(Qt::Key_Return) << u"Maps"_s;
+    QTest::newRow("Return on the parent") << int(Qt::Key_Return) << u".."_s;
+    QTest::newRow("double-click on a subfolder") << 0 << u"addons"_s;
+    QTest::newRow("double-click on the parent") << 0 << u".."_s;
+}
+
+void TestDirLists::openingLineMovesThere()
+{
+    QFETCH(int, key);
+    QFETCH(QString, line);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString top = QDir::cleanPath(dir.path()) + u"/top"_s;
+    QVERIFY(makeFolders(top, subfolders + QStringList{u"Maps/e1"_s}));
+    const QString expected = line == u".." ? QDir::cleanPath(dir.path()) : top + u'/' + line;
+
+    DirListBox box;
+    box.resize(320, 600);
+    QVERIFY(box.setPath(top));
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QSignalSpy changed(&box, &DirListBox::changed);
+    QSignalSpy failed(&box, &DirListBox::openFailed);
+
+    const QModelIndex index = lineNamed(box, line);
+    QVERIFY(index.isValid());
+    if (key != 0) {
+        box.setCurrentIndex(index);
+        QTest::keyClick(&box, Qt::Key(key));
+    } else {
+        doubleClick(box, index);
+    }
+
+    QTRY_COMPARE(changed.count(), 1);
+    QCOMPARE(box.path(), nativePath(expected));
+    QCOMPARE(currentText(box), QDir(expected).dirName());
+    QCOMPARE(box.currentIndex().data(Qt::ToolTipRole).toString(), nativePath(expected));
+    QCOMPARE(failed.count(), 0);
+}
+
+void TestDirLists::openingDeletedFolderFails_data()
+{
+    QTest::addColumn<bool>("byMouse");
+    QTest::newRow("Enter") << false;
+    QTest::newRow("double-click") << true;
+}
+
+void TestDirLists::openingDeletedFolderFails()
+{
+    QFETCH(bool, byMouse);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString top = dir.path() + u"/top"_s;
+    QVERIFY(makeFolders(top, subfolders + QStringList{u"music/tracks"_s}));
+
+    DirListBox box;
+    box.resize(320, 600);
+    QVERIFY(box.setPath(top));
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    const QStringList before = lineTexts(box);
+    const int folderRow = box.currentIndex().row();
+    QSignalSpy changed(&box, &DirListBox::changed);
+    QSignalSpy failed(&box, &DirListBox::openFailed);
+
+    // Another program removes the folder while the list still shows it.
+    QVERIFY(QDir(top + u"/music"_s).removeRecursively());
+    const QModelIndex index = lineNamed(box, u"music"_s);
+    QVERIFY(index.isValid());
+    if (byMouse) {
+        doubleClick(box, index);
+    } else {
+        box.setCurrentIndex(index);
+        QTest::keyClick(&box, Qt::Key_Enter);
+    }
+
+    QTRY_COMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(0).toString(), nativePath(top + u"/music"_s));
+    QVERIFY(!failed.at(0).at(1).toString().isEmpty());
+#ifndef Q_OS_WIN
+    QCOMPARE(failed.at(0).at(1).toString(), qt_error_string(ENOENT));
+#endif
+    QCOMPARE(lineTexts(box), before);
+    QCOMPARE(box.currentIndex().row(), folderRow);
+    QVERIFY(box.selectionModel()->isSelected(box.currentIndex()));
+    QCOMPARE(box.path(), nativePath(top));
+    QCOMPARE(changed.count(), 0);
+}
+
+void TestDirLists::movingDoesNotOpen_data()
+{
+    QTest::addColumn<int>("key"); // 0 for a single click on the line
+    QTest::addColumn<QString>("line");
+    QTest::newRow("Down") << int(Qt::Key_Down) << u"addons"_s;
+    QTest::newRow("Up") << int(Qt::Key_Up) << u".."_s;
+    QTest::newRow("End") << int(Qt::Key_End) << u"Zeta"_s;
+    QTest::newRow("single click") << 0 << u"music"_s;
+}
+
+void TestDirLists::movingDoesNotOpen()
+{
+    QFETCH(int, key);
+    QFETCH(QString, line);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString top = dir.path() + u"/top"_s;
+    QVERIFY(makeFolders(top, subfolders));
+
+    DirListBox box;
+    box.resize(320, 600);
+    QVERIFY(box.setPath(top));
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    const QStringList before = lineTexts(box);
+    const QString expected = lineNamed(box, line).data().toString();
+    QVERIFY(!expected.isEmpty());
+    QSignalSpy changed(&box, &DirListBox::changed);
+
+    if (key != 0) {
+        QTest::keyClick(&box, Qt::Key(key));
+    } else {
+        const QModelIndex index = lineNamed(box, line);
+        QTest::mouseClick(box.viewport(), Qt::LeftButton, {}, box.visualRect(index).center());
+    }
+
+    QTRY_COMPARE(currentText(box), expected);
+    QCOMPARE(lineTexts(box), before);
+    QCOMPARE(box.path(), nativePath(top));
+    QCOMPARE(changed.count(), 0);
+}
+
+void TestDirLists::listsRealVolumesOnly()
+{
+#ifdef Q_OS_WIN
+    QSKIP("drive letters have no system folders to leave out");
+#endif
+    DriveListBox box;
+    const QStringList roots = box.drives();
+    QVERIFY2(roots.contains(u"/"_s), qPrintable(roots.join(u", ")));
+    QCOMPARE(QSet<QString>(roots.cbegin(), roots.cend()).size(), roots.size());
+    for (int row = 0; row < box.count(); ++row) {
+        const QString root = roots.at(row);
+        for (const QString &place : {u"/proc"_s, u"/sys"_s, u"/dev"_s})
+            QVERIFY2(root != place && !root.startsWith(place + u'/'), qPrintable(root));
+        QVERIFY2(box.itemText(row).startsWith(root), qPrintable(box.itemText(row)));
+    }
+}
+
+void TestDirLists::volumeFilter_data()
+{
+    QTest::addColumn<QString>("root");
+    QTest::addColumn<QByteArray>("type");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("root in a container") << u"/"_s << QByteArray("overlay") << true;
+    QTest::newRow("home partition") << u"/home"_s << QByteArray("ext4") << true;
+    QTest::newRow("stick under /media") << u"/media/player/DUKE"_s << QByteArray("vfat") << true;
+    QTest::newRow("stick under /run/media") << u"/run/media/player/DUKE"_s << QByteArray("exfat") << true;
+    QTest::newRow("network share") << u"/mnt/nas"_s << QByteArray("nfs4") << true;
+    QTest::newRow("name starting like /proc") << u"/process"_s << QByteArray("ext4") << true;
+    QTest::newRow("tmp on tmpfs") << u"/tmp"_s << QByteArray("tmpfs") << true;
+    QTest::newRow("proc") << u"/proc"_s << QByteArray("proc") << false;
+    QTest::newRow("binfmt under proc") << u"/proc/sys/fs/binfmt_misc"_s << QByteArray("binfmt_misc") << false;
+    QTest::newRow("cgroups") << u"/sys/fs/cgroup"_s << QByteArray("cgroup2") << false;
+    QTest::newRow("shared memory") << u"/dev/shm"_s << QByteArray("tmpfs") << false;
+    QTest::newRow("user runtime folder") << u"/run/user/1000"_s << QByteArray("tmpfs") << false;
+    QTest::newRow("device under /run") << u"/run/lock"_s << QByteArray("ext4") << false;
+    QTest::newRow("other tmpfs") << u"/mnt/scratch"_s << QByteArray("tmpfs") << false;
+    QTest::newRow("snap package") << u"/snap/core22/1033"_s << QByteArray("squashfs") << false;
+    QTest::newRow("container layer") << u"/var/lib/docker/overlay2/1a/merged"_s << QByteArray("overlay") << false;
+    QTest::newRow("automount not yet used") << u"/mnt/nas"_s << QByteArray("autofs") << false;
+}
+
+void TestDirLists::volumeFilter()
+{
+    QFETCH(QString, root);
+    QFETCH(QByteArray, type);
+    QFETCH(bool, shown);
+    QCOMPARE(DriveListBox::isShownVolume(root, type), shown);
+}
+
+void TestDirLists::rootHolding_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QStringList>("roots");
+    QTest::addColumn<QString>("expected");
+    const QStringList roots = {u"/"_s, u"/media"_s, u"/media/usb"_s, u"/home"_s};
+    QTest::newRow("deepest mount wins") << u"/media/usb/maps/e1"_s << roots << u"/media/usb"_s;
+    QTest::newRow("whole names only") << u"/media/usb2/maps"_s << roots << u"/media"_s;
+    QTest::newRow("the mount itself") << u"/media/usb"_s << roots << u"/media/usb"_s;
+    QTest::newRow("trailing separator") << u"/home/"_s << roots << u"/home"_s;
+    QTest::newRow("only the root") << u"/homework"_s << roots << u"/"_s;
+    QTest::newRow("held by none") << u"/srv/games"_s << QStringList{u"/media"_s} << QString();
+#ifdef Q_OS_WIN
+    QTest::newRow("drive letter") << u"c:\\Games\\Duke"_s << QStringList{u"C:\\"_s, u"D:\\"_s}
+                                  << u"C:\\"_s;
+#endif
+}
+
+void TestDirLists::rootHolding()
+{
+    QFETCH(QString, path);
+    QFETCH(QStringList, roots);
+    QFETCH(QString, expected);
+    QCOMPARE(DriveListBox::rootHolding(path, roots), expected);
+}
+
+void TestDirLists::selectsVolumeOfFolderQuietly()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.path() + u"/maps"_s;
+    QVERIFY(makeFolders(dir.path(), {u"maps"_s}));
+    const QString expected = nativePath(QStorageInfo(folder).rootPath());
+
+    DriveListBox box;
+    // Start from another volume when there is one, so that staying put cannot pass.
+    for (int row = 0; row < box.count(); ++row) {
+        if (box.drives().at(row) != expected)
+            box.setCurrentIndex(row);
+    }
+    QSignalSpy picked(&box, &DriveListBox::driveChanged);
+    QSignalSpy indexChanged(&box, &QComboBox::currentIndexChanged);
+    box.selectDriveOf(folder);
+    QCOMPARE(box.drive(), expected);
+    QCOMPARE(picked.count(), 0);
+    QCOMPARE(indexChanged.count(), 0);
+}
+
+void TestDirLists::goesBackAfterUnreadableDrive()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    DriveListBox box;
+    box.selectDriveOf(dir.path());
+    if (box.count() < 2)
+        QSKIP("only one volume is mounted here, so there is no other one to pick");
+    const QString before = box.drive();
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QSignalSpy picked(&box, &DriveListBox::driveChanged);
+
+    // The player steps to a neighbouring volume with the keyboard...
+    QTest::keyClick(&box, box.currentIndex() + 1 < box.count() ? Qt::Key_Down : Qt::Key_Up);
+    QTRY_COMPARE(picked.count(), 1);
+    QVERIFY(box.drive() != before);
+
+    // ...which cannot be read, so the window puts the list back on the folder's volume.
+    box.selectDriveOf(dir.path());
+    QCOMPARE(box.drive(), before);
+    QCOMPARE(picked.count(), 1);
+}
+
+void TestDirLists::currentFolderOn_data()
+{
+    QTest::addColumn<QString>("current"); // empty when this machine has no such folder
+    QTest::addColumn<QString>("root");
+    QTest::addColumn<QString>("expected");
+    QString onRoot;
+    for (const QString &candidate : {u"/usr"_s, u"/etc"_s, u"/var"_s, QDir::homePath()}) {
+        if (QDir(candidate).exists() && QStorageInfo(candidate).rootPath() == u"/") {
+            onRoot = candidate;
+            break;
+        }
+    }
+    QTest::newRow("current directory on the volume") << onRoot << u"/"_s << onRoot;
+    // A stick that is not the current directory's volume opens at its top.
+    QTest::newRow("current directory elsewhere") << onRoot << u"/media/quorvel-stick"_s
+                                                 << u"/media/quorvel-stick"_s;
+}
+
+void TestDirLists::currentFolderOn()
+{
+#ifdef Q_OS_WIN
+    QSKIP("these folders are the Linux ones");
+#endif
+    QFETCH(QString, current);
+    QFETCH(QString, root);
+    QFETCH(QString, expected);
+    if (current.isEmpty())
+        QSKIP("no folder of this machine lies on the root volume besides the root itself");
+    const QString previous = QDir::currentPath();
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
+    QVERIFY(QDir::setCurrent(current));
+    QCOMPARE(DriveListBox::currentFolderOn(root), nativePath(expected));
+}
+
+QTEST_MAIN(TestDirLists)
+#include "tst_dirlists.moc"
