@@ -1,43 +1,34 @@
+// Starting the game detached: on Windows through QProcess, elsewhere with our own double fork,
+// because Qt 6.4's QProcess::startDetached ignores the child-process modifier on Unix and so
+// would hand every open descriptor of ours to the game.
 #include "runtime/process.h"
 
-#include <QProcess>
-
 #ifdef Q_OS_WIN
+#  include <QProcess>
 #  include <qt_windows.h>
 #else
-#  include <dirent.h>
+#  include <QByteArray>
+#  include <QFile>
+#  include <QFileInfo>
+
+#  include <vector>
+
+#  include <cerrno>
+#  include <csignal>
 #  include <fcntl.h>
+#  include <sys/types.h>
+#  include <sys/wait.h>
 #  include <unistd.h>
+#  ifdef Q_OS_LINUX
+#    include <sys/syscall.h>
+#  endif
+
+extern char **environ;
 #endif
 
 namespace quorvel::runtime {
 
-#ifndef Q_OS_WIN
-namespace {
-
-// Runs in the child between fork and exec: every descriptor above standard error is marked
-// close-on-exec, so the game inherits none of ours. Marking rather than closing keeps the pipe
-// through which QProcess learns whether exec succeeded.
-void closeOurDescriptorsOnExec()
-{
-    DIR *dir = ::opendir("/proc/self/fd");
-    if (!dir) {
-        const long last = ::sysconf(_SC_OPEN_MAX);
-        for (int fd = 3; fd < (last > 0 ? last : 1024); ++fd)
-            ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-        return;
-    }
-    const int own = ::dirfd(dir);
-    while (const dirent *entry = ::readdir(dir)) {
-        const int fd = ::atoi(entry->d_name);
-        if (fd > 2 && fd != own)
-            ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-    }
-    ::closedir(dir);
-}
-
-} // namespace
-#endif
+#ifdef Q_OS_WIN
 
 bool SystemProcessStarter::startDetached(const QString &program, const QStringList &arguments,
                                          const QString &workingDirectory)
@@ -46,17 +37,171 @@ bool SystemProcessStarter::startDetached(const QString &program, const QStringLi
     process.setProgram(program);
     process.setArguments(arguments);
     process.setWorkingDirectory(workingDirectory);
-#ifdef Q_OS_WIN
     process.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments *args) {
         args->startupInfo->dwFlags |= STARTF_USESHOWWINDOW;
         args->startupInfo->wShowWindow = SW_SHOWMAXIMIZED;
     });
-#else
-    process.setChildProcessModifier(closeOurDescriptorsOnExec);
-#endif
-    // Detached: Qt starts it through an intermediate process that exits at once, so the game is
-    // never our child and leaves no zombie when it ends.
     return process.startDetached();
 }
+
+#else
+
+namespace {
+
+// Everything below runs between fork and exec in a process that may have had other threads, so
+// it keeps to async-signal-safe system calls: no allocation, no locks, no stdio.
+
+void writeAll(int fd, const void *data, size_t size)
+{
+    const char *p = static_cast<const char *>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        p += n;
+        size -= size_t(n);
+    }
+}
+
+// Marks every descriptor above standard error close-on-exec, so the game inherits none of ours.
+// Marking rather than closing keeps the pipe that reports a failed exec back to us until exec.
+void markDescriptorsCloseOnExec(long openMax)
+{
+#  ifdef Q_OS_LINUX
+    const int dir = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        alignas(8) char buffer[4096];
+        for (;;) {
+            const long got = ::syscall(SYS_getdents64, dir, buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            for (long at = 0; at < got;) {
+                // struct linux_dirent64: ino (8), off (8), reclen (2), type (1), name.
+                unsigned short reclen;
+                __builtin_memcpy(&reclen, buffer + at + 16, sizeof reclen);
+                const char *name = buffer + at + 19;
+                int fd = 0;
+                bool number = *name != '\0';
+                for (; *name; ++name) {
+                    if (*name < '0' || *name > '9') {
+                        number = false;
+                        break;
+                    }
+                    fd = fd * 10 + (*name - '0');
+                }
+                if (number && fd > 2 && fd != dir)
+                    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+                at += reclen;
+            }
+        }
+        ::close(dir);
+        return;
+    }
+#  endif
+    for (int fd = 3; fd < openMax; ++fd)
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
+
+// The game's process: its folder, only the standard descriptors, then exec.
+[[noreturn]] void execGame(const char *program, char *const argv[], const char *directory,
+                           long openMax, int reportFd)
+{
+    // Exec keeps the signal mask and ignored signals: Qt may have set SIGPIPE to be ignored in
+    // us, and a game that cannot die of a closed pipe is not what its authors tested.
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    struct sigaction byDefault = {};
+    byDefault.sa_handler = SIG_DFL;
+    ::sigaction(SIGPIPE, &byDefault, nullptr);
+    if (::chdir(directory) == 0) {
+        markDescriptorsCloseOnExec(openMax);
+        ::execve(program, argv, environ);
+    }
+    const int error = errno;
+    writeAll(reportFd, &error, sizeof error);
+    ::_exit(127);
+}
+
+bool makeReportPipe(int fds[2])
+{
+#  ifdef Q_OS_LINUX
+    return ::pipe2(fds, O_CLOEXEC) == 0;
+#  else
+    if (::pipe(fds) != 0)
+        return false;
+    ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    ::fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+    return true;
+#  endif
+}
+
+} // namespace
+
+bool SystemProcessStarter::startDetached(const QString &program, const QStringList &arguments,
+                                         const QString &workingDirectory)
+{
+    if (program.isEmpty() || workingDirectory.isEmpty())
+        return false;
+    // Everything the children need is made here, before fork. The program is made absolute now,
+    // so that neither PATH nor the change of directory in the child decides which file runs.
+    const QByteArray programName = QFile::encodeName(QFileInfo(program).absoluteFilePath());
+    const QByteArray directory = QFile::encodeName(workingDirectory);
+    std::vector<QByteArray> encoded;
+    encoded.reserve(size_t(arguments.size()) + 1);
+    encoded.push_back(programName);
+    for (const QString &argument : arguments)
+        encoded.push_back(QFile::encodeName(argument));
+    std::vector<char *> argv;
+    argv.reserve(encoded.size() + 1);
+    for (QByteArray &text : encoded)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+    const long sysOpenMax = ::sysconf(_SC_OPEN_MAX);
+    const long openMax = sysOpenMax > 0 ? sysOpenMax : 1024;
+
+    int report[2];
+    if (!makeReportPipe(report))
+        return false;
+
+    // Two forks: the middle process starts the game in a session of its own and exits at once,
+    // so the game is never our child, is not hung up with our terminal, and leaves no zombie.
+    const pid_t middle = ::fork();
+    if (middle == 0) {
+        ::close(report[0]);
+        ::setsid();
+        const pid_t game = ::fork();
+        if (game == 0)
+            execGame(programName.constData(), argv.data(), directory.constData(), openMax,
+                     report[1]);
+        if (game < 0) {
+            const int error = errno;
+            writeAll(report[1], &error, sizeof error);
+        }
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    if (middle < 0) {
+        ::close(report[0]);
+        return false;
+    }
+
+    int status = 0;
+    while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
+    }
+
+    // The write end closes on a successful exec: end of file means the game runs.
+    int error = 0;
+    ssize_t got;
+    do {
+        got = ::read(report[0], &error, sizeof error);
+    } while (got < 0 && errno == EINTR);
+    ::close(report[0]);
+    return got == 0;
+}
+
+#endif
 
 } // namespace quorvel::runtime

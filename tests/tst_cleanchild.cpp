@@ -1,0 +1,163 @@
+// The game Quorvel starts is a clean child: it inherits no descriptor of ours beyond standard
+// input, output and error, and starting it many times leaves neither zombies nor open descriptors.
+#include "core/maplaunch.h"
+
+#include "fakegame.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Installs `script` as the game in `folder`.
+bool installGame(const QString &folder, const QByteArray &script)
+{
+    const QString exe = QDir(folder).filePath(u"duke3d.exe"_s);
+    return writeFile(exe, script)
+           && QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// The descriptors `ls -l /proc/self/fd` printed, number to target, without the one ls opened
+// itself to read that folder.
+QMap<int, QString> parseFdListing(const QByteArray &listing)
+{
+    QMap<int, QString> fds;
+    for (const QByteArray &line : listing.split('\n')) {
+        const qsizetype arrow = line.indexOf(" -> ");
+        if (arrow < 0)
+            continue;
+        const QByteArray head = line.left(arrow);
+        const QString target = QFile::decodeName(line.mid(arrow + 4));
+        bool ok = false;
+        const int fd = head.mid(head.lastIndexOf(' ') + 1).toInt(&ok);
+        if (!ok)
+            continue;
+        if (target.startsWith(u"/proc/"_s) && target.endsWith(u"/fd"_s))
+            continue;
+        fds.insert(fd, target);
+    }
+    return fds;
+}
+
+int openDescriptorCount()
+{
+    return int(QDir(u"/proc/self/fd"_s).entryList(QDir::AllEntries | QDir::NoDotAndDotDot
+                                                  | QDir::System).size());
+}
+
+// Our children that have ended and were never waited for.
+QStringList zombieChildren()
+{
+    QStringList zombies;
+    const QString self = QString::number(::getpid());
+    const QStringList pids = QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &pid : pids) {
+        if (!pid.front().isDigit())
+            continue;
+        const QByteArray stat = readFile(u"/proc/"_s + pid + u"/stat"_s);
+        // "pid (name) state ppid ...": the name may hold spaces and parentheses of its own.
+        const qsizetype close = stat.lastIndexOf(')');
+        if (close < 0)
+            continue;
+        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+        if (fields.size() > 1 && fields.at(0) == "Z" && QString::fromLatin1(fields.at(1)) == self)
+            zombies.append(pid);
+    }
+    return zombies;
+}
+
+} // namespace
+
+class TestCleanChild : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { m_previous = QDir::currentPath(); }
+    void cleanup();
+    void gameInheritsOnlyStandardDescriptors();
+    void manyLaunchesLeaveNothingBehind();
+
+private:
+    QString m_previous;
+    QList<int> m_extraFds;
+};
+
+void TestCleanChild::cleanup()
+{
+    QDir::setCurrent(m_previous);
+    for (int fd : std::as_const(m_extraFds))
+        ::close(fd);
+    m_extraFds.clear();
+}
+
+void TestCleanChild::gameInheritsOnlyStandardDescriptors()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString game = dir.filePath(u"game"_s);
+    QVERIFY(QDir().mkpath(game));
+    QVERIFY(installGame(game, "#!/bin/sh\n"
+                              "ls -l /proc/self/fd > fds.part 2>&1\n"
+                              "mv fds.part fds.txt\n"));
+
+    // Descriptors a careless start would hand on: a file, both ends of a pipe, and one far up.
+    const QString marker = dir.filePath(u"open-in-quorvel"_s);
+    QVERIFY(writeFile(marker, "x"));
+    const int file = ::open(QFile::encodeName(marker).constData(), O_RDONLY);
+    QVERIFY(file >= 0);
+    m_extraFds.append(file);
+    int pipeFds[2];
+    QCOMPARE(::pipe(pipeFds), 0);
+    m_extraFds << pipeFds[0] << pipeFds[1];
+    const int high = ::dup2(file, 250);
+    QCOMPARE(high, 250);
+    m_extraFds.append(high);
+    for (int fd : std::as_const(m_extraFds))
+        QCOMPARE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+
+    quorvel::Module1 values;
+    values.GameExe = u"duke3d.exe"_s;
+    values.RunPath = game;
+    quorvel::runtime::SystemProcessStarter starter;
+    QCOMPARE(quorvel::launchMap(values, dir.filePath(u"dukemaps"_s), u"e1l1.map"_s, starter),
+             quorvel::LaunchOutcome::Started);
+
+    const QString record = QDir(game).filePath(u"fds.txt"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 10000);
+    const QByteArray listing = readFile(record);
+    const QMap<int, QString> fds = parseFdListing(listing);
+    QVERIFY2(fds.keys() == (QList<int>{0, 1, 2}), listing.constData());
+}
+
+void TestCleanChild::manyLaunchesLeaveNothingBehind()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(installGame(dir.path(), "#!/bin/sh\nexit 0\n"));
+    quorvel::Module1 values;
+    values.GameExe = u"duke3d.exe"_s;
+    values.RunPath = dir.path();
+    quorvel::runtime::SystemProcessStarter starter;
+    const QString maps = dir.filePath(u"dukemaps"_s);
+
+    // The first start may set up what QProcess keeps for the whole run; count after it.
+    QCOMPARE(quorvel::launchMap(values, maps, u"a.map"_s, starter), quorvel::LaunchOutcome::Started);
+    const int before = openDescriptorCount();
+
+    for (int i = 0; i < 200; ++i) {
+        QCOMPARE(quorvel::launchMap(values, maps, u"a.map"_s, starter),
+                 quorvel::LaunchOutcome::Started);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(zombieChildren(), QStringList(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(openDescriptorCount(), before, 10000);
+}
+
+QTEST_GUILESS_MAIN(TestCleanChild)
+#include "tst_cleanchild.moc"
