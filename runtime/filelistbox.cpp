@@ -1,5 +1,6 @@
 #include "runtime/filelistbox.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace quorvel::runtime {
@@ -83,6 +84,20 @@ bool FileListBox::selectFileName(const QString &name)
     setCurrentIndex(index);
     scrollTo(index);
     return true;
+}
+
+void FileListBox::keyPressEvent(QKeyEvent *event)
+{
+    // Tabbing in marks the first line without selecting it; the first arrow then selects that
+    // line instead of moving past it, so a list of one can be chosen from the keyboard.
+    const bool arrow = event->key() == Qt::Key_Down || event->key() == Qt::Key_Up;
+    if (arrow && event->modifiers() == Qt::NoModifier && currentIndex().isValid()
+        && selectionModel()->selectedIndexes().isEmpty()) {
+        selectionModel()->select(currentIndex(), QItemSelectionModel::ClearAndSelect);
+        event->accept();
+        return;
+    }
+    QListView::keyPressEvent(event);
 }
 
 void FileListBox::setPlaceholderText(const QString &text)

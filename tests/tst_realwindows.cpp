@@ -1,0 +1,174 @@
+// On a real X server: the first run and the main road by keyboard, the about window by mouse,
+// and a failed launch with its real message box.
+#include "runtime/filelistbox.h"
+#include "windows/form1.h"
+#include "windows/form2.h"
+#include "windows/form3.h"
+
+#include "recording.h"
+#include "windowfixture.h"
+
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+using quorvel::windows::WindowSet;
+
+namespace {
+
+void type(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY2(focus, "no widget has the focus");
+    QTest::keyClick(focus, key, modifiers);
+}
+
+QString focusName()
+{
+    return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+}
+
+// Answers the next modal message box, noting what it said, as a player pressing Enter would.
+struct BoxAnswerer {
+    BoxAnswerer()
+    {
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, &timer, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            text = box->text();
+            title = box->windowTitle();
+            icon = box->icon();
+            timer.stop();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        timer.start();
+    }
+    QTimer timer;
+    QString text;
+    QString title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
+
+} // namespace
+
+class TestRealWindows : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QCOMPARE(QGuiApplication::platformName(), u"xcb"_s); }
+    void init() { m_previous = QDir::currentPath(); }
+    void cleanup() { QDir::setCurrent(m_previous); }
+    void firstRunByKeyboard();
+    void aboutWindowByMouse();
+    void failedLaunchShowsTheBox();
+
+private:
+    QString m_previous;
+};
+
+void TestRealWindows::firstRunByKeyboard()
+{
+    StartFolder start(false);
+    QVERIFY(start.valid);
+    FakeGame game(start.game);
+    QVERIFY(game.isInstalled());
+    quorvel::runtime::SystemProcessStarter starter;
+    quorvel::runtime::SystemMessageBoxes boxes;
+    WindowSet windows(starter, boxes);
+    windows.start();
+    QVERIFY(QTest::qWaitForWindowActive(&windows.form2()));
+    QTRY_COMPARE(focusName(), u"Drive1"_s);
+
+    // Into the folder list; the game folder is the first subfolder below the start folder.
+    type(Qt::Key_Tab);
+    QCOMPARE(focusName(), u"Dir1"_s);
+    type(Qt::Key_Down);
+    type(Qt::Key_Return);
+    QTRY_COMPARE(windows.values().DukePath, QDir::toNativeSeparators(start.game));
+
+    // Select the game in the file list, back to "Update", press it.
+    type(Qt::Key_Tab);
+    type(Qt::Key_Tab);
+    QCOMPARE(focusName(), u"File1"_s);
+    type(Qt::Key_Down);
+    type(Qt::Key_Backtab);
+    QCOMPARE(focusName(), u"Command1"_s);
+    type(Qt::Key_Space);
+    QTRY_COMPARE(readFile(start.ini), "[Dukepath]\r\n" + start.game.toUtf8() + "\r\n\r\n");
+    QCOMPARE(control<QLineEdit>(windows.form2(), u"Text1"_s)->text(), start.game);
+
+    // "Return to Quorvel", then the main road: a map, Tab to the launch button, Enter.
+    type(Qt::Key_Tab);
+    type(Qt::Key_Tab);
+    type(Qt::Key_Tab);
+    QCOMPARE(focusName(), u"Command3"_s);
+    type(Qt::Key_Return);
+    QVERIFY(QTest::qWaitForWindowActive(&windows.form1()));
+    QVERIFY(!windows.form2().isVisible());
+    QTRY_COMPARE(focusName(), u"File1"_s);
+    type(Qt::Key_Down);
+    type(Qt::Key_Down);
+    type(Qt::Key_Tab);
+    QCOMPARE(focusName(), u"Command1"_s);
+    type(Qt::Key_Return);
+
+    const auto started = game.waitForStart();
+    QVERIFY(started);
+    QCOMPARE(started->workingDirectory, start.game);
+    QCOMPARE(started->arguments, (QStringList{u"-map"_s, QDir(start.maps).filePath(u"e1l1.map"_s)}));
+    QVERIFY(windows.form1().isVisible());
+}
+
+void TestRealWindows::aboutWindowByMouse()
+{
+    StartFolder start;
+    QVERIFY(start.valid);
+    RecordingStarter starter;
+    RecordingMessages messages;
+    WindowSet windows(starter, messages);
+    windows.start();
+    QVERIFY(QTest::qWaitForWindowActive(&windows.form1()));
+    QWidget *logo = control<QWidget>(windows.form1(), u"Image3"_s);
+    QTest::mouseClick(logo, Qt::LeftButton, {}, logo->rect().center());
+    QVERIFY(QTest::qWaitForWindowActive(&windows.form3()));
+    QVERIFY(windows.form1().isVisible());
+
+    QVERIFY(writeFile(QDir(start.maps).filePath(u"late.map"_s), "x"));
+    QWidget *version = control<QWidget>(windows.form3(), u"Label1"_s);
+    QTest::mouseClick(version, Qt::LeftButton, {}, version->rect().center());
+    QTRY_VERIFY(!windows.form3().isVisible());
+    QVERIFY(QTest::qWaitForWindowActive(&windows.form1()));
+    QVERIFY(control<quorvel::runtime::FileListBox>(windows.form1(), u"File1"_s)
+                ->fileNames()
+                .contains(u"late.map"_s));
+}
+
+void TestRealWindows::failedLaunchShowsTheBox()
+{
+    StartFolder start;
+    QVERIFY(start.valid);
+    // The saved folder has no game in it.
+    quorvel::runtime::SystemProcessStarter starter;
+    quorvel::runtime::SystemMessageBoxes boxes;
+    WindowSet windows(starter, boxes);
+    windows.start();
+    QVERIFY(QTest::qWaitForWindowActive(&windows.form1()));
+    QVERIFY(control<quorvel::runtime::FileListBox>(windows.form1(), u"File1"_s)
+                ->selectFileName(u"zz.Map"_s));
+    BoxAnswerer answer;
+    QWidget *launch = control<QWidget>(windows.form1(), u"Command1"_s);
+    QTest::mouseClick(launch, Qt::LeftButton, {}, launch->rect().center());
+
+    QCOMPARE(answer.text, u"Check Quorvel Configuration"_s);
+    QCOMPARE(answer.title, u"Quorvel Error"_s);
+    QCOMPARE(answer.icon, QMessageBox::Information);
+    QVERIFY(QTest::qWaitForWindowActive(&windows.form2()));
+    QVERIFY(!windows.form1().isVisible());
+}
+
+QTEST_MAIN(TestRealWindows)
+#include "tst_realwindows.moc"
