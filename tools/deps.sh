@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-liberation)
 if [[ "${1:-run}" == test ]]; then
-    packages+=(xvfb xauth desktop-file-utils appstream clang libclang-rt-14-dev)
+    packages+=(xvfb xauth x11-xserver-utils desktop-file-utils appstream clang libclang-rt-14-dev)
 fi
 
 missing=()
