@@ -76,6 +76,7 @@ void TestMapLaunch::passesHostileNamesAsOneArgument_data()
     QTest::newRow("non-ascii") << u"game"_s << u"Größe ☢ карта.map"_s;
     QTest::newRow("game folder with spaces") << u"Duke Nukem 3D"_s << u"e1l1.map"_s;
     QTest::newRow("non-ascii game folder") << u"Spiele/Düke"_s << u"e1l1.map"_s;
+    QTest::newRow("game folder with a trailing separator") << u"game/"_s << u"e1l1.map"_s;
 }
 
 void TestMapLaunch::passesHostileNamesAsOneArgument()
@@ -99,8 +100,9 @@ void TestMapLaunch::passesHostileNamesAsOneArgument()
     const auto start = fake.waitForStart();
     QVERIFY(start);
     QCOMPARE(start->arguments, (QStringList{u"-map"_s, maps + u"/"_s + mapName}));
-    QCOMPARE(start->workingDirectory, game);
-    QCOMPARE(QDir::currentPath(), game);
+    // The game runs in its folder as the system names it, without the trailing separator.
+    QCOMPARE(start->workingDirectory, QDir::cleanPath(game));
+    QCOMPARE(QDir::currentPath(), QDir::cleanPath(game));
     // Nothing in the name ran as a command.
     QVERIFY(!QFile::exists(dir.filePath(u"pwned"_s)));
     QVERIFY(!QFile::exists(QDir(game).filePath(u"pwned"_s)));
