@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Checks what `cmake --install` ships besides the program: the menu entry, the AppStream entry,
+# the icons and the documents. Run by ctest (cmake/Install.cmake), one check per test:
+#   check_dist.sh desktop FILE.desktop     desktop-file-validate, failing on its warnings too
+#   check_dist.sh metainfo FILE.xml        appstreamcli validate --no-net --strict
+#   check_dist.sh tree BUILD_DIR APP_ID    installs into a scratch prefix and checks the result
+# Exits 77 (ctest's "skipped") when a validator is not installed: tools/deps.sh test installs them.
+set -uo pipefail
+
+skip=77
+
+need() {
+    if ! command -v "$1" >/dev/null; then
+        echo "SKIP: $1 is not installed (Debian package $2)"
+        exit $skip
+    fi
+}
+
+fail() {
+    echo "FAIL: $*"
+    status=1
+}
+
+# desktop-file-validate exits 0 on warnings, and even on errors it calls "will be fatal in the
+# future", so its output decides; hint lines are advice only and pass.
+check_desktop() {
+    need desktop-file-validate desktop-file-utils
+    local out rc
+    out=$(desktop-file-validate "$1" 2>&1)
+    rc=$?
+    echo "desktop-file-validate $1: exit $rc"
+    [[ -n "$out" ]] && echo "$out"
+    if [[ $rc -ne 0 ]] || grep -qE ': (error|warning):' <<<"$out"; then
+        return 1
+    fi
+    return 0
+}
+
+# --strict fails on every issue above "pedantic" (info, warning, error); --no-net because the
+# validator would otherwise fetch the homepage and the test must not need a network.
+check_metainfo() {
+    need appstreamcli appstream
+    appstreamcli validate --no-net --strict "$1"
+}
+
+# Reads a PNG's width and height from its IHDR chunk (bytes 16 to 23), without any image tool.
+png_size() {
+    local -a b
+    read -ra b < <(od -An -tu1 -j16 -N8 "$1")
+    [[ ${#b[@]} -eq 8 ]] || return 1
+    echo "$(((b[0] << 24) | (b[1] << 16) | (b[2] << 8) | b[3]))x$(((b[4] << 24) | (b[5] << 16) | (b[6] << 8) | b[7]))"
+}
+
+check_tree() {
+    need desktop-file-validate desktop-file-utils
+    need appstreamcli appstream
+    local build=$1 id=$2
+    # Global, not local: the EXIT trap runs after this function has returned.
+    root=$(mktemp -d) || exit 1
+    trap 'rm -rf "$root"' EXIT
+    if ! cmake --install "$build" --prefix "$root/usr" >"$root/install.log" 2>&1; then
+        cat "$root/install.log"
+        fail "cmake --install did not succeed"
+        return
+    fi
+    local usr=$root/usr share=$root/usr/share
+    echo "installed:"
+    (cd "$root" && find usr -type f | sort)
+
+    [[ -x $usr/bin/quorvel ]] || fail "bin/quorvel is missing or not executable"
+    local desktop=$share/applications/$id.desktop metainfo=$share/metainfo/$id.metainfo.xml
+    [[ -f $desktop ]] || fail "share/applications/$id.desktop is missing"
+    [[ -f $metainfo ]] || fail "share/metainfo/$id.metainfo.xml is missing"
+    for size in 16 32 128; do
+        local icon=$share/icons/hicolor/${size}x${size}/apps/$id.png
+        if [[ ! -f $icon ]]; then
+            fail "icon ${size}x${size}/apps/$id.png is missing"
+        elif [[ $(png_size "$icon") != "${size}x${size}" ]]; then
+            fail "icon in ${size}x${size} is $(png_size "$icon")"
+        fi
+    done
+    for doc in LICENSE README.md; do
+        [[ -f $share/doc/quorvel/$doc ]] || fail "share/doc/quorvel/$doc is missing"
+    done
+
+    # The pieces must name each other: the menu entry's icon and program, the metainfo's id.
+    if [[ -f $desktop ]]; then
+        grep -qx "Icon=$id" "$desktop" || fail "the desktop file's Icon is not $id"
+        grep -qx "Exec=quorvel" "$desktop" || fail "the desktop file's Exec is not quorvel"
+        check_desktop "$desktop" || fail "the installed desktop file does not validate"
+    fi
+    if [[ -f $metainfo ]]; then
+        grep -q "<id>$id</id>" "$metainfo" || fail "the metainfo's id is not $id"
+        grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
+            fail "the metainfo does not launch $id.desktop"
+    fi
+    # validate-tree also checks that the launchable desktop file is there and agrees.
+    appstreamcli validate-tree --no-net --strict "$root" || fail "appstreamcli validate-tree"
+}
+
+status=0
+case "${1:-}" in
+desktop) check_desktop "$2" || status=1 ;;
+metainfo) check_metainfo "$2" || status=1 ;;
+tree) check_tree "$2" "$3" ;;
+*)
+    echo "usage: $0 desktop FILE | metainfo FILE | tree BUILD_DIR APP_ID" >&2
+    exit 2
+    ;;
+esac
+[[ $status -eq 0 ]] && echo "PASS" || echo "FAILED"
+exit $status
