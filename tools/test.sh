@@ -19,3 +19,8 @@ for _ in $(seq 100); do [[ -e /tmp/.X11-unix/X$display ]] && break; sleep 0.1; d
 export DISPLAY=":$display"
 
 ctest --preset ci -j "$(nproc)"
+
+# The same headless suite under the address and undefined-behaviour sanitizers, then a bounded
+# fuzzing run on reading quorvel.ini. Either one failing fails the whole command.
+bash tools/asan.sh
+bash tools/fuzz.sh
