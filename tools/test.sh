@@ -7,7 +7,7 @@ cd "$src"
 
 bash tools/deps.sh test
 cmake --preset ci >/dev/null
-cmake --build --preset ci
+cmake --build --preset ci -j "$(nproc)"
 
 # A display of our own: the first free number from 90 on.
 display=90
