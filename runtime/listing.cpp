@@ -6,6 +6,9 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 #ifndef Q_OS_WIN
 #  include <cerrno>
@@ -81,12 +84,94 @@ bool Wildcard::matchGeneral(QStringView pattern, QStringView name)
     return p == pattern.size();
 }
 
+namespace {
+
+// Appends `name` folded exactly as QString::compare(..., Qt::CaseInsensitive) folds it while it
+// compares: unit by unit, a low surrogate after a high one standing for the whole code point. Two
+// names then compare ignoring case as their keys compare element by element, the shorter first.
+void appendFoldedKey(QStringView name, std::vector<char32_t> &keys)
+{
+    char16_t previous = 0;
+    for (const QChar c : name) {
+        const char16_t unit = c.unicode();
+        if (unit < 0x80) {
+            keys.push_back(unit >= u'A' && unit <= u'Z' ? char32_t(unit + (u'a' - u'A'))
+                                                        : char32_t(unit));
+        } else {
+            char32_t ucs4 = unit;
+            if (QChar::isLowSurrogate(unit) && QChar::isHighSurrogate(previous))
+                ucs4 = QChar::surrogateToUcs4(previous, unit);
+            keys.push_back(QChar::toCaseFolded(ucs4));
+        }
+        previous = unit;
+    }
+}
+
+// The positions of `names` in the order the lists show them. Each name is folded once, not in
+// every comparison; its first folded units are also packed into one integer that orders the same
+// way, which settles most comparisons without reaching into the keys.
+std::vector<qsizetype> sortedOrder(const std::vector<QStringView> &names)
+{
+    std::vector<char32_t> keys;
+    qsizetype units = 0;
+    for (const QStringView name : names)
+        units += name.size();
+    keys.reserve(size_t(units));
+    for (const QStringView name : names)
+        appendFoldedKey(name, keys);
+
+    // Slots of 8 bits while every unit fits (most lists), else of 21; a slot holds its unit + 1,
+    // and 0 where the name has ended, so that a name sorts before the longer ones it begins.
+    const char32_t widest = keys.empty() ? 0 : *std::max_element(keys.begin(), keys.end());
+    const int slotBits = widest < 0xFF ? 8 : 21;
+    const int slotCount = 64 / slotBits;
+
+    struct Entry {
+        quint64 prefix;
+        qsizetype key, length, name;
+    };
+    std::vector<Entry> order;
+    order.reserve(names.size());
+    qsizetype key = 0;
+    for (qsizetype i = 0; i < qsizetype(names.size()); ++i) {
+        const qsizetype length = names[size_t(i)].size();
+        quint64 prefix = 0;
+        for (int slot = 0; slot < slotCount; ++slot)
+            prefix = (prefix << slotBits) | (slot < length ? keys[size_t(key + slot)] + 1 : 0);
+        order.push_back({prefix, key, length, i});
+        key += length;
+    }
+    const char32_t *const pool = keys.data();
+    std::sort(order.begin(), order.end(), [pool, &names](const Entry &a, const Entry &b) {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        const char32_t *const aEnd = pool + a.key + a.length;
+        const char32_t *const bEnd = pool + b.key + b.length;
+        const auto [at, bt] = std::mismatch(pool + a.key, aEnd, pool + b.key, bEnd);
+        if (at != aEnd && bt != bEnd)
+            return *at < *bt;
+        if (a.length != b.length)
+            return a.length < b.length;
+        // Equal ignoring case: a fixed order all the same.
+        return names[size_t(a.name)] < names[size_t(b.name)];
+    });
+    std::vector<qsizetype> positions;
+    positions.reserve(order.size());
+    for (const Entry &entry : order)
+        positions.push_back(entry.name);
+    return positions;
+}
+
+} // namespace
+
 void sortNames(QStringList &names)
 {
-    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
-        const int folded = a.compare(b, Qt::CaseInsensitive);
-        return folded != 0 ? folded < 0 : a < b;
-    });
+    const std::vector<QStringView> views(names.cbegin(), names.cend());
+    QStringList sorted;
+    sorted.reserve(names.size());
+    for (const qsizetype i : sortedOrder(views))
+        sorted.append(std::move(names[i]));
+    names = std::move(sorted);
 }
 
 #ifdef Q_OS_WIN
@@ -128,6 +213,8 @@ FolderListing listFiles(const QString &folder, const Wildcard &pattern)
     }
     const int dirFd = ::dirfd(dir);
     int readError = 0;
+    std::vector<char16_t> text;
+    std::vector<std::pair<qsizetype, qsizetype>> found; // start and size in `text`
     for (;;) {
         errno = 0;
         const dirent *entry = ::readdir(dir);
@@ -138,24 +225,48 @@ FolderListing listFiles(const QString &folder, const Wildcard &pattern)
         const unsigned char type = entry->d_type;
         if (type != DT_REG && type != DT_LNK && type != DT_UNKNOWN)
             continue;
-        const QString name = QFile::decodeName(entry->d_name);
+        // A name in plain ASCII, as most are, is matched where it is widened, on the stack; it
+        // reads the same as QFile::decodeName would make it. Any other name is decoded the way
+        // Qt decodes file names.
+        const char *const raw = entry->d_name;
+        char16_t wide[256];
+        qsizetype length = 0;
+        while (length < qsizetype(std::size(wide))) {
+            const auto byte = static_cast<unsigned char>(raw[length]);
+            if (byte == 0 || byte >= 0x80)
+                break;
+            wide[length++] = byte;
+        }
+        QString decoded;
+        QStringView name(wide, length);
+        if (length == qsizetype(std::size(wide)) || raw[length] != 0) {
+            decoded = QFile::decodeName(raw);
+            name = decoded;
+        }
         if (!pattern.matches(name))
             continue;
         if (type != DT_REG) {
             // A link counts when it leads to a regular file; DT_UNKNOWN needs a look too.
             struct stat st;
-            if (::fstatat(dirFd, entry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode))
+            if (::fstatat(dirFd, raw, &st, 0) != 0 || !S_ISREG(st.st_mode))
                 continue;
         }
-        result.names.append(name);
+        // The matches wait side by side in one buffer until they are sorted.
+        found.push_back({qsizetype(text.size()), name.size()});
+        text.insert(text.end(), name.utf16(), name.utf16() + name.size());
     }
     ::closedir(dir);
     if (readError != 0) {
-        result.names.clear();
         result.error = qt_error_string(readError);
         return result;
     }
-    sortNames(result.names);
+    std::vector<QStringView> names;
+    names.reserve(found.size());
+    for (const auto &[start, size] : found)
+        names.emplace_back(text.data() + start, size);
+    result.names.reserve(qsizetype(names.size()));
+    for (const qsizetype i : sortedOrder(names))
+        result.names.append(names[size_t(i)].toString());
     result.ok = true;
     return result;
 }
