@@ -1,0 +1,484 @@
+// The benchmarks: each figure of Quorvel beside its floor, measured in one run with the two
+// interleaved, printed as a table of medians and ratios. bench/run.sh builds and runs this; the
+// test suite never does, and nothing here asserts a time.
+//
+//   bench_run [--runs N] [--only start-up|launch|re-list]
+//
+// 1. Start-up: process start to the end of the main window's first frame with 1,000 maps listed
+//    (bench_quorvel: Quorvel's own main) against bench_minimal, and the peak RSS of each.
+// 2. Re-listing: one activation of the main window (Form1::Form_Activate) with its list repainted,
+//    against a plain readdir loop with a case-insensitive ".map" test, over the same folder.
+// 3. Launch: Form1::Command1_Click on a selected map until the game has been started, against
+//    posix_spawn of the same program with the same arguments in the same folder.
+#include "runtime/filelistbox.h"
+#include "runtime/messages.h"
+#include "runtime/process.h"
+#include "windows/form1.h"
+#include "windows/windowset.h"
+
+#include "quiet.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <strings.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace {
+
+using namespace quorvel;
+
+long long nowNs()
+{
+    timespec now;
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return (long long)now.tv_sec * 1000000000LL + now.tv_nsec;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+[[noreturn]] void fail(const std::string &what)
+{
+    std::fprintf(stderr, "bench: %s\n", what.c_str());
+    std::exit(1);
+}
+
+// Names in no particular order and of mixed case, so that the sort has work to do.
+std::string stemFor(unsigned index)
+{
+    static const char letters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-";
+    unsigned state = index * 2654435761u + 12345u;
+    std::string stem;
+    const unsigned length = 4 + state % 9;
+    for (unsigned i = 0; i < length; ++i) {
+        state = state * 1103515245u + 12345u;
+        stem += letters[(state >> 16) % 64];
+    }
+    return stem + std::to_string(index);
+}
+
+void createFile(const std::string &path, const char *content = "")
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        fail("cannot create " + path + ": " + std::strerror(errno));
+    const size_t length = std::strlen(content);
+    if (length && ::write(fd, content, length) != ssize_t(length))
+        fail("cannot write " + path);
+    ::close(fd);
+}
+
+// A start directory as a player has it: quorvel.ini naming game/, game/duke3d.exe (a copy of
+// bench_fakegame) and dukemaps/ with `maps` maps (".map", ".MAP", ".Map" in turn) and `others`
+// other files, some of them near misses.
+struct StartDir {
+    StartDir(int maps, int others)
+    {
+        if (!dir.isValid())
+            fail("cannot make a temporary folder");
+        root = dir.path().toStdString();
+        game = root + "/game";
+        mapsFolder = root + "/dukemaps";
+        if (::mkdir(game.c_str(), 0755) != 0 || ::mkdir(mapsFolder.c_str(), 0755) != 0)
+            fail("cannot make folders in " + root);
+        const QString fakeGame =
+            QCoreApplication::applicationDirPath() + QStringLiteral("/bench_fakegame");
+        exe = game + "/duke3d.exe";
+        if (!QFile::copy(fakeGame, QString::fromStdString(exe)))
+            fail("cannot copy " + fakeGame.toStdString());
+        ::chmod(exe.c_str(), 0755);
+        createFile(root + "/quorvel.ini", ("[Dukepath]\r\n" + game + "\r\n\r\n").c_str());
+        static const char *const mapSuffixes[] = {".map", ".MAP", ".Map"};
+        static const char *const otherSuffixes[] = {".txt",     ".grp",  ".con",
+                                                    ".map.bak", ".mapx", ""};
+        for (int i = 0; i < maps; ++i)
+            createFile(mapsFolder + "/" + stemFor(unsigned(i)) + mapSuffixes[i % 3]);
+        for (int i = 0; i < others; ++i)
+            createFile(mapsFolder + "/" + stemFor(unsigned(maps + i)) + otherSuffixes[i % 6]);
+    }
+
+    QTemporaryDir dir;
+    std::string root, game, mapsFolder, exe;
+};
+
+struct ChildRun {
+    double paintMs = 0;
+    double rssMiB = 0;
+    int rows = 0;
+};
+
+ChildRun runToFirstPaint(const std::string &program, const std::string &folder)
+{
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        fail("pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    char *argv[] = {const_cast<char *>(program.c_str()), nullptr};
+
+    const long long start = nowNs();
+    pid_t pid;
+    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (spawned != 0)
+        fail("cannot start " + program + ": " + std::strerror(spawned));
+
+    std::string line;
+    char buffer[128];
+    pollfd waitFor{out[0], POLLIN, 0};
+    while (::poll(&waitFor, 1, 30000) > 0) {
+        const ssize_t got = ::read(out[0], buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        line.append(buffer, size_t(got));
+    }
+    ::close(out[0]);
+    int status = 0;
+    rusage usage{};
+    if (line.empty())
+        ::kill(pid, SIGKILL);
+    ::wait4(pid, &status, 0, &usage);
+    long long paintedAt = 0;
+    ChildRun run;
+    if (std::sscanf(line.c_str(), "%lld %d", &paintedAt, &run.rows) != 2 || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+        fail(program + " did not report its first paint (status " + std::to_string(status) + ")");
+    run.paintMs = double(paintedAt - start) / 1e6;
+    run.rssMiB = double(usage.ru_maxrss) / 1024.0;
+    return run;
+}
+
+class NoMessageBoxes final : public runtime::MessageBoxes {
+public:
+    void show(QWidget *, const QString &text, const QString &, runtime::MessageIcon) override
+    {
+        fail("Quorvel said: " + text.toStdString());
+    }
+};
+
+class NoProcesses final : public runtime::ProcessStarter {
+public:
+    bool startDetached(const QString &, const QStringList &, const QString &) override
+    {
+        return false;
+    }
+};
+
+// The main window of a Quorvel started in `dir`, shown and painted, with a map in the middle of
+// its list selected, as a player leaves it before going to another window.
+struct MainWindow {
+    MainWindow(const StartDir &dir, runtime::ProcessStarter &processes)
+        : windows(processes, boxes)
+    {
+        if (::chdir(dir.root.c_str()) != 0)
+            fail("cannot enter " + dir.root);
+        windows.start();
+        list = windows.form1().findChild<runtime::FileListBox *>(QStringLiteral("File1"));
+        if (!list || list->fileNames().isEmpty())
+            fail("the main window listed no maps");
+        QCoreApplication::processEvents();
+        list->selectFileName(list->fileNames().at(list->fileNames().size() / 2));
+        list->viewport()->repaint();
+    }
+
+    NoMessageBoxes boxes;
+    windows::WindowSet windows;
+    runtime::FileListBox *list = nullptr;
+};
+
+int readdirFloor(const char *folder)
+{
+    int maps = 0;
+    DIR *dir = ::opendir(folder);
+    if (!dir)
+        fail(std::string("cannot open ") + folder);
+    while (const dirent *entry = ::readdir(dir)) {
+        const size_t length = std::strlen(entry->d_name);
+        maps += length >= 4 && ::strcasecmp(entry->d_name + length - 4, ".map") == 0;
+    }
+    ::closedir(dir);
+    return maps;
+}
+
+// Waits for every child, the detached games included (we are their subreaper); how many.
+int reapChildren()
+{
+    int reaped = 0;
+    while (::waitpid(-1, nullptr, 0) > 0)
+        ++reaped;
+    return reaped;
+}
+
+// Runs each contender once per round, the first round unmeasured, rotating which goes first.
+std::vector<std::vector<double>>
+interleaved(int runs, const std::vector<std::function<double()>> &contenders)
+{
+    std::vector<std::vector<double>> times(contenders.size());
+    for (int round = 0; round <= runs; ++round) {
+        for (size_t k = 0; k < contenders.size(); ++k) {
+            const size_t which = (size_t(round) + k) % contenders.size();
+            const double ms = contenders[which]();
+            if (round > 0)
+                times[which].push_back(ms);
+        }
+    }
+    return times;
+}
+
+struct Row {
+    std::string figure;
+    double ours, floor;
+    std::string unit;
+    double goal; // the ratio to stay within; 0 for a row that is only shown
+};
+
+std::string grouped(int value)
+{
+    std::string digits = std::to_string(value);
+    for (int at = int(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(size_t(at), ",");
+    return digits;
+}
+
+std::string number(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, value >= 100 ? "%.1f" : value >= 10 ? "%.2f" : "%.3f", value);
+    return text;
+}
+
+void printTable(const std::vector<Row> &rows, int runs)
+{
+    std::printf("Quorvel benchmarks: medians of %d interleaved runs each\n\n", runs);
+    std::printf("%-46s %14s %14s %8s %7s  %s\n", "figure", "Quorvel", "floor", "ratio", "goal", "");
+    for (const Row &row : rows) {
+        const double ratio = row.floor > 0 ? row.ours / row.floor : 0;
+        char goal[16] = "-";
+        const char *verdict = "";
+        if (row.goal > 0) {
+            std::snprintf(goal, sizeof goal, "%.1fx", row.goal);
+            verdict = ratio <= row.goal ? "met" : "MISSED";
+        }
+        char ratioText[16];
+        std::snprintf(ratioText, sizeof ratioText, "%.2fx", ratio);
+        std::printf("%-46s %14s %14s %8s %7s  %s\n", row.figure.c_str(),
+                    (number(row.ours) + " " + row.unit).c_str(),
+                    (number(row.floor) + " " + row.unit).c_str(), ratioText, goal, verdict);
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    int runs = 15;
+    std::string only; // one section, for a profiler
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
+            only = argv[++i];
+        else
+            fail(std::string("unknown argument ") + argv[i] +
+                 " (usage: bench_run [--runs N] [--only start-up|launch|re-list])");
+    }
+    const auto wanted = [&only](const char *section) { return only.empty() || only == section; };
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen"); // for the children too
+    // Games started detached end up as our children, so that they can be reaped here.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    dropRaiseNotes();
+    QApplication app(argc, argv);
+    const std::string bin = QCoreApplication::applicationDirPath().toStdString();
+    std::vector<Row> table;
+
+    // 1. Start-up.
+    if (wanted("start-up")) {
+        std::fprintf(stderr, "start-up...\n");
+        const StartDir dir(1000, 0);
+        std::vector<ChildRun> quorvel, minimal;
+        const std::string ours = bin + "/bench_quorvel", floor = bin + "/bench_minimal";
+        auto times = interleaved(runs, {
+                                           [&] {
+                                               quorvel.push_back(runToFirstPaint(ours, dir.root));
+                                               return quorvel.back().paintMs;
+                                           },
+                                           [&] {
+                                               minimal.push_back(runToFirstPaint(floor, dir.root));
+                                               return minimal.back().paintMs;
+                                           },
+                                       });
+        for (const auto *set : {&quorvel, &minimal})
+            for (const ChildRun &run : *set)
+                if (run.rows != 1000)
+                    fail("a start-up run listed " + std::to_string(run.rows) + " maps, not 1000");
+        std::vector<double> rssOurs, rssFloor;
+        for (size_t i = 1; i < quorvel.size(); ++i) {
+            rssOurs.push_back(quorvel[i].rssMiB);
+            rssFloor.push_back(minimal[i].rssMiB);
+        }
+        table.push_back(
+            {"start-up to first paint, 1,000 maps", median(times[0]), median(times[1]), "ms", 1.3});
+        table.push_back({"start-up peak RSS", median(rssOurs), median(rssFloor), "MiB", 1.3});
+    }
+
+    // 3. Launch (before the large folders, so that the process is the size it is at start-up).
+    if (wanted("launch")) {
+        std::fprintf(stderr, "launch...\n");
+        const StartDir dir(1000, 0);
+        runtime::SystemProcessStarter processes;
+        MainWindow main(dir, processes);
+        const std::string mapPath = dir.mapsFolder + "/" + main.list->fileName().toStdString();
+        auto times = interleaved(
+            runs,
+            {
+                [&] {
+                    const long long start = nowNs();
+                    main.windows.form1().Command1_Click();
+                    const double ms = double(nowNs() - start) / 1e6;
+                    if (reapChildren() != 1)
+                        fail("Command1_Click did not start the game");
+                    return ms;
+                },
+                [&] {
+                    posix_spawn_file_actions_t actions;
+                    posix_spawn_file_actions_init(&actions);
+                    char *args[] = {const_cast<char *>(dir.exe.c_str()), const_cast<char *>("-map"),
+                                    const_cast<char *>(mapPath.c_str()), nullptr};
+                    const long long start = nowNs();
+                    posix_spawn_file_actions_addchdir_np(&actions, dir.game.c_str());
+                    pid_t pid;
+                    const int spawned =
+                        ::posix_spawn(&pid, dir.exe.c_str(), &actions, nullptr, args, environ);
+                    const double ms = double(nowNs() - start) / 1e6;
+                    posix_spawn_file_actions_destroy(&actions);
+                    if (spawned != 0)
+                        fail("posix_spawn of the game failed");
+                    reapChildren();
+                    return ms;
+                },
+                [&] {
+                    // The mechanism alone, without Quorvel's code: fork, a new session, fork, exec.
+                    char *args[] = {const_cast<char *>(dir.exe.c_str()), const_cast<char *>("-map"),
+                                    const_cast<char *>(mapPath.c_str()), nullptr};
+                    const long long start = nowNs();
+                    const pid_t middle = ::fork();
+                    if (middle == 0) {
+                        ::setsid();
+                        if (::fork() == 0) {
+                            if (::chdir(dir.game.c_str()) == 0)
+                                ::execve(args[0], args, environ);
+                            ::_exit(127);
+                        }
+                        ::_exit(0);
+                    }
+                    ::waitpid(middle, nullptr, 0);
+                    const double ms = double(nowNs() - start) / 1e6;
+                    reapChildren();
+                    return ms;
+                },
+            });
+        table.push_back({"launch: Command1_Click vs posix_spawn", median(times[0]),
+                         median(times[1]), "ms", 10});
+        table.push_back({"  reference: plain fork+setsid+fork+exec", median(times[2]),
+                         median(times[1]), "ms", 0});
+    }
+
+    // 2. Re-listing.
+    NoProcesses noProcesses;
+    for (const int entries : {1000, 10000, 100000}) {
+        if (!wanted("re-list"))
+            break;
+        std::fprintf(stderr, "re-listing %d entries...\n", entries);
+        const StartDir dir(entries / 2, entries / 2);
+        MainWindow main(dir, noProcesses);
+        const QString folder = QString::fromStdString(dir.mapsFolder);
+        QListWidget naive;
+        naive.resize(main.list->size());
+        naive.show();
+        QCoreApplication::processEvents();
+        int counted[3] = {0, 0, 0};
+        auto times = interleaved(runs, {
+                                           [&] {
+                                               const long long start = nowNs();
+                                               main.windows.form1().Form_Activate();
+                                               main.list->viewport()->repaint();
+                                               const double ms = double(nowNs() - start) / 1e6;
+                                               counted[0] = int(main.list->fileNames().size());
+                                               return ms;
+                                           },
+                                           [&] {
+                                               const long long start = nowNs();
+                                               counted[1] = readdirFloor(dir.mapsFolder.c_str());
+                                               return double(nowNs() - start) / 1e6;
+                                           },
+                                           [&] {
+                                               const long long start = nowNs();
+                                               const QStringList names = QDir(folder).entryList(
+                                                   {QStringLiteral("*.map")}, QDir::Files,
+                                                   QDir::Name | QDir::IgnoreCase);
+                                               naive.clear();
+                                               naive.addItems(names);
+                                               naive.viewport()->repaint();
+                                               counted[2] = int(naive.count());
+                                               return double(nowNs() - start) / 1e6;
+                                           },
+                                       });
+        for (const int count : counted)
+            if (count != entries / 2)
+                fail("a re-list of " + std::to_string(entries) + " entries found " +
+                     std::to_string(count) + " maps");
+        if (main.list->fileName().isEmpty())
+            fail("the re-list lost the selection");
+        const std::string count = grouped(entries);
+        table.push_back({"re-list and paint, " + count + " entries", median(times[0]),
+                         median(times[1]), "ms", entries == 100000 ? 3.0 : 5.0});
+        table.push_back({"  reference: QDir + QListWidget, " + count, median(times[2]),
+                         median(times[1]), "ms", 0});
+    }
+
+    printTable(table, runs);
+    std::printf(
+        "\nFloors: start-up, bench_minimal (a Qt Widgets window of the same size and controls,\n"
+        "its list filled by readdir, ending at its first paint); re-list, a readdir loop with\n"
+        "a case-insensitive \".map\" test over the same folder; launch, posix_spawn of the same\n"
+        "game with the same arguments in its folder. Re-list goal: 3x at 100,000 entries and\n"
+        "never over 5x. Reference rows: a naive QDir::entryList (sorted) into a QListWidget;\n"
+        "the bare double fork that Quorvel's launch is built on, without its checks.\n");
+    return 0;
+}

@@ -1,0 +1,5 @@
+// The game the launch benchmark starts: it ends at once.
+int main()
+{
+    return 0;
+}
