@@ -104,25 +104,93 @@ void markDescriptorsCloseOnExec(long openMax)
         ::fcntl(fd, F_SETFD, FD_CLOEXEC);
 }
 
+// What the two processes between us and the game need, all of it made before the first exists.
+struct Launch {
+    const char *program;
+    char *const *argv;
+    const char *directory;
+    long openMax;
+    int report[2]; // read and write end of the pipe that reports a failed exec
+};
+
 // The game's process: its folder, only the standard descriptors, then exec.
-[[noreturn]] void execGame(const char *program, char *const argv[], const char *directory,
-                           long openMax, int reportFd)
+[[noreturn]] void execGame(const Launch &launch)
 {
+    // Our handlers would run on our memory, which under vfork this process still shares: each
+    // goes back to the default before any signal is let through (exec would drop them anyway).
+    struct sigaction byDefault = {};
+    byDefault.sa_handler = SIG_DFL;
+    for (int number = 1; number < NSIG; ++number) {
+        struct sigaction current;
+        if (::sigaction(number, nullptr, &current) == 0 && current.sa_handler != SIG_DFL
+            && current.sa_handler != SIG_IGN)
+            ::sigaction(number, &byDefault, nullptr);
+    }
     // Exec keeps the signal mask and ignored signals: Qt may have set SIGPIPE to be ignored in
     // us, and a game that cannot die of a closed pipe is not what its authors tested.
+    ::sigaction(SIGPIPE, &byDefault, nullptr);
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    struct sigaction byDefault = {};
-    byDefault.sa_handler = SIG_DFL;
-    ::sigaction(SIGPIPE, &byDefault, nullptr);
-    if (::chdir(directory) == 0) {
-        markDescriptorsCloseOnExec(openMax);
-        ::execve(program, argv, environ);
+    if (::chdir(launch.directory) == 0) {
+        markDescriptorsCloseOnExec(launch.openMax);
+        ::execve(launch.program, launch.argv, environ);
     }
     const int error = errno;
-    writeAll(reportFd, &error, sizeof error);
+    writeAll(launch.report[1], &error, sizeof error);
     ::_exit(127);
+}
+
+// On Linux both processes are made with vfork: each runs on our memory, with us stopped, only
+// until it has started the next one (or exited), so none of our address space is copied and
+// exec has no copy to tear down; a fork of a Qt program costs several times the whole launch.
+// That is why nothing from here to exec writes anything but its own stack and the pipe, and why
+// every signal stays blocked until the game has reset the handlers. vfork must be called in the
+// function that the child then leaves only through exec or _exit, hence the two call sites.
+// AddressSanitizer's vfork keeps the caller's return address in memory of ours, which the
+// middle process's own vfork overwrites; a build with it forks instead.
+#  if defined(__SANITIZE_ADDRESS__)
+#    define QUORVEL_ADDRESS_SANITIZER
+#  elif defined(__has_feature)
+#    if __has_feature(address_sanitizer)
+#      define QUORVEL_ADDRESS_SANITIZER
+#    endif
+#  endif
+#  if defined(Q_OS_LINUX) && !defined(QUORVEL_ADDRESS_SANITIZER)
+#    define QUORVEL_VFORK
+#  endif
+
+// The middle process: a session of its own, the game, and out at once, so the game is never our
+// child, is not hung up with our terminal, and leaves no zombie.
+[[noreturn]] void runMiddle(const Launch &launch)
+{
+    ::close(launch.report[0]);
+    ::setsid();
+#  ifdef QUORVEL_VFORK
+    const pid_t game = ::vfork();
+#  else
+    const pid_t game = ::fork();
+#  endif
+    if (game == 0)
+        execGame(launch);
+    if (game < 0) {
+        const int error = errno;
+        writeAll(launch.report[1], &error, sizeof error);
+    }
+    ::_exit(0);
+}
+
+// The middle process's id in us, or -1.
+Q_NEVER_INLINE pid_t startMiddle(const Launch &launch)
+{
+#  ifdef QUORVEL_VFORK
+    const pid_t middle = ::vfork();
+#  else
+    const pid_t middle = ::fork();
+#  endif
+    if (middle == 0)
+        runMiddle(launch);
+    return middle;
 }
 
 bool makeReportPipe(int fds[2])
@@ -162,29 +230,18 @@ bool SystemProcessStarter::startDetached(const QString &program, const QStringLi
     const long sysOpenMax = ::sysconf(_SC_OPEN_MAX);
     const long openMax = sysOpenMax > 0 ? sysOpenMax : 1024;
 
-    int report[2];
-    if (!makeReportPipe(report))
+    Launch launch{programName.constData(), argv.data(), directory.constData(), openMax, {-1, -1}};
+    if (!makeReportPipe(launch.report))
         return false;
 
-    // Two forks: the middle process starts the game in a session of its own and exits at once,
-    // so the game is never our child, is not hung up with our terminal, and leaves no zombie.
-    const pid_t middle = ::fork();
-    if (middle == 0) {
-        ::close(report[0]);
-        ::setsid();
-        const pid_t game = ::fork();
-        if (game == 0)
-            execGame(programName.constData(), argv.data(), directory.constData(), openMax,
-                     report[1]);
-        if (game < 0) {
-            const int error = errno;
-            writeAll(report[1], &error, sizeof error);
-        }
-        ::_exit(0);
-    }
-    ::close(report[1]);
+    sigset_t all, ours;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &ours);
+    const pid_t middle = startMiddle(launch);
+    ::pthread_sigmask(SIG_SETMASK, &ours, nullptr);
+    ::close(launch.report[1]);
     if (middle < 0) {
-        ::close(report[0]);
+        ::close(launch.report[0]);
         return false;
     }
 
@@ -196,9 +253,9 @@ bool SystemProcessStarter::startDetached(const QString &program, const QStringLi
     int error = 0;
     ssize_t got;
     do {
-        got = ::read(report[0], &error, sizeof error);
+        got = ::read(launch.report[0], &error, sizeof error);
     } while (got < 0 && errno == EINTR);
-    ::close(report[0]);
+    ::close(launch.report[0]);
     return got == 0;
 }
 
