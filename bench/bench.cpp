@@ -393,10 +393,14 @@ int main(int argc, char *argv[])
                     return ms;
                 },
                 [&] {
-                    // The mechanism alone, without Quorvel's code: fork, a new session, fork, exec.
+                    // The mechanism alone, without Quorvel's checks: fork, a new session, fork,
+                    // exec, waiting (as Quorvel does) until a close-on-exec pipe says it happened.
                     char *args[] = {const_cast<char *>(dir.exe.c_str()), const_cast<char *>("-map"),
                                     const_cast<char *>(mapPath.c_str()), nullptr};
                     const long long start = nowNs();
+                    int execed[2];
+                    if (::pipe2(execed, O_CLOEXEC) != 0)
+                        fail("pipe");
                     const pid_t middle = ::fork();
                     if (middle == 0) {
                         ::setsid();
@@ -407,7 +411,12 @@ int main(int argc, char *argv[])
                         }
                         ::_exit(0);
                     }
+                    ::close(execed[1]);
                     ::waitpid(middle, nullptr, 0);
+                    char byte;
+                    while (::read(execed[0], &byte, 1) < 0 && errno == EINTR) {
+                    }
+                    ::close(execed[0]);
                     const double ms = double(nowNs() - start) / 1e6;
                     reapChildren();
                     return ms;
@@ -415,7 +424,7 @@ int main(int argc, char *argv[])
             });
         table.push_back({"launch: Command1_Click vs posix_spawn", median(times[0]),
                          median(times[1]), "ms", 10});
-        table.push_back({"  reference: plain fork+setsid+fork+exec", median(times[2]),
+        table.push_back({"  reference: fork+setsid+fork+exec, waited", median(times[2]),
                          median(times[1]), "ms", 0});
     }
 
