@@ -9,14 +9,14 @@ bash tools/deps.sh test
 cmake --preset ci >/dev/null
 cmake --build --preset ci -j "$(nproc)"
 
-# A display of our own: the first free number from 90 on.
-display=90
-while [[ -e /tmp/.X11-unix/X$display || -e /tmp/.X$display-lock ]]; do display=$((display + 1)); done
-Xvfb ":$display" -noreset -nolisten tcp -screen 0 1280x1024x24 >/tmp/quorvel-xvfb-$display.log 2>&1 &
+# A display of our own: Xvfb picks a free number and writes it to us.
+number=$(mktemp)
+Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 3>"$number" >/dev/null 2>&1 &
 xvfb=$!
-trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null || true' EXIT
-for _ in $(seq 100); do [[ -e /tmp/.X11-unix/X$display ]] && break; sleep 0.1; done
-export DISPLAY=":$display"
+trap 'kill $xvfb 2>/dev/null || true; wait $xvfb 2>/dev/null || true; rm -f "$number"' EXIT
+for _ in $(seq 200); do [[ -s $number ]] && break; sleep 0.05; done
+[[ -s $number ]] || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(tr -d '[:space:]' <"$number")"
 
 ctest --preset ci -j "$(nproc)"
 
