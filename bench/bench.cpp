@@ -393,8 +393,9 @@ int main(int argc, char *argv[])
                     return ms;
                 },
                 [&] {
-                    // The mechanism alone, without Quorvel's checks: fork, a new session, fork,
-                    // exec, waiting (as Quorvel does) until a close-on-exec pipe says it happened.
+                    // The double start made with fork, as Quorvel's was before it used vfork,
+                    // without its checks: fork, a new session, fork, exec, waiting (as Quorvel
+                    // does) until a close-on-exec pipe says the exec happened.
                     char *args[] = {const_cast<char *>(dir.exe.c_str()), const_cast<char *>("-map"),
                                     const_cast<char *>(mapPath.c_str()), nullptr};
                     const long long start = nowNs();
@@ -424,7 +425,7 @@ int main(int argc, char *argv[])
             });
         table.push_back({"launch: Command1_Click vs posix_spawn", median(times[0]),
                          median(times[1]), "ms", 10});
-        table.push_back({"  reference: fork+setsid+fork+exec, waited", median(times[2]),
+        table.push_back({"  reference: the same with fork()", median(times[2]),
                          median(times[1]), "ms", 0});
     }
 
@@ -488,6 +489,6 @@ int main(int argc, char *argv[])
         "a case-insensitive \".map\" test over the same folder; launch, posix_spawn of the same\n"
         "game with the same arguments in its folder. Re-list goal: 3x at 100,000 entries and\n"
         "never over 5x. Reference rows: a naive QDir::entryList (sorted) into a QListWidget;\n"
-        "the bare double fork that Quorvel's launch is built on, without its checks.\n");
+        "the same double start with fork() where Quorvel uses vfork(), without its checks.\n");
     return 0;
 }
