@@ -1,5 +1,7 @@
 #include "runtime/listing.h"
 
+#include "runtime/folderentries.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -10,11 +12,6 @@
 #include <utility>
 #include <vector>
 
-#ifndef Q_OS_WIN
-#  include <cerrno>
-#  include <dirent.h>
-#  include <sys/stat.h>
-#endif
 
 namespace quorvel::runtime {
 
@@ -179,16 +176,9 @@ void sortNames(QStringList &names)
 FolderListing listFiles(const QString &folder, const Wildcard &pattern)
 {
     FolderListing result;
-    const QFileInfo info(folder);
-    if (!info.isDir()) {
-        result.error = info.exists() ? QStringLiteral("Not a folder")
-                                     : QStringLiteral("No such folder");
+    result.error = detail::folderProblem(folder);
+    if (!result.error.isEmpty())
         return result;
-    }
-    if (!info.isReadable()) {
-        result.error = QStringLiteral("Access is denied");
-        return result;
-    }
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System);
     while (it.hasNext()) {
         it.next();
@@ -206,29 +196,12 @@ FolderListing listFiles(const QString &folder, const Wildcard &pattern)
 FolderListing listFiles(const QString &folder, const Wildcard &pattern)
 {
     FolderListing result;
-    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir) {
-        result.error = qt_error_string(errno);
-        return result;
-    }
-    const int dirFd = ::dirfd(dir);
-    int readError = 0;
     std::vector<char16_t> text;
     std::vector<std::pair<qsizetype, qsizetype>> found; // start and size in `text`
-    for (;;) {
-        errno = 0;
-        const dirent *entry = ::readdir(dir);
-        if (!entry) {
-            readError = errno;
-            break;
-        }
-        const unsigned char type = entry->d_type;
-        if (type != DT_REG && type != DT_LNK && type != DT_UNKNOWN)
-            continue;
+    const auto take = [&](const char *raw, const auto &isFile) {
         // A name in plain ASCII, as most are, is matched where it is widened, on the stack; it
         // reads the same as QFile::decodeName would make it. Any other name is decoded the way
         // Qt decodes file names.
-        const char *const raw = entry->d_name;
         char16_t wide[256];
         qsizetype length = 0;
         while (length < qsizetype(std::size(wide))) {
@@ -243,23 +216,16 @@ FolderListing listFiles(const QString &folder, const Wildcard &pattern)
             decoded = QFile::decodeName(raw);
             name = decoded;
         }
-        if (!pattern.matches(name))
-            continue;
-        if (type != DT_REG) {
-            // A link counts when it leads to a regular file; DT_UNKNOWN needs a look too.
-            struct stat st;
-            if (::fstatat(dirFd, raw, &st, 0) != 0 || !S_ISREG(st.st_mode))
-                continue;
-        }
+        // The name first: a link or an unknown kind costs a stat only when it could be listed.
+        if (!pattern.matches(name) || !isFile())
+            return;
         // The matches wait side by side in one buffer until they are sorted.
         found.push_back({qsizetype(text.size()), name.size()});
         text.insert(text.end(), name.utf16(), name.utf16() + name.size());
-    }
-    ::closedir(dir);
-    if (readError != 0) {
-        result.error = qt_error_string(readError);
+    };
+    result.error = detail::forEachEntry(folder, detail::EntryKind::File, take);
+    if (!result.error.isEmpty())
         return result;
-    }
     std::vector<QStringView> names;
     names.reserve(found.size());
     for (const auto &[start, size] : found)
