@@ -1,0 +1,93 @@
+// The order the lists show names in, and which names a pattern takes.
+#include "runtime/listing.h"
+
+#include <QTest>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+using quorvel::runtime::Wildcard;
+
+class TestListing : public QObject {
+    Q_OBJECT
+private slots:
+    void sortsLikeCaseInsensitiveCompare_data();
+    void sortsLikeCaseInsensitiveCompare();
+    void matchesPatterns_data();
+    void matchesPatterns();
+};
+
+void TestListing::sortsLikeCaseInsensitiveCompare_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("ascii, ties in a fixed order")
+        << QStringList{u"b.map"_s, u"A.map"_s, u"a.map"_s, u"B.MAP"_s, u"a.MAP"_s, u"_x.map"_s};
+    QTest::newRow("prefixes") << QStringList{u"ab"_s, u"a"_s, u"abc"_s, u"A"_s, u""_s, u"AB"_s};
+    QTest::newRow("past the packed prefix")
+        << QStringList{u"verylongname-b.map"_s, u"VERYLONGNAME-A.map"_s, u"verylongname-a.MAP"_s,
+                       u"verylongname.map"_s, u"verylongnamf.map"_s};
+    QTest::newRow("non-ascii folding")
+        << QStringList{u"Ärger.map"_s, u"ärger.map"_s, u"zebra.map"_s, u"\u212Aelvin.map"_s,
+                       u"kelvin.map"_s, u"ſtraße.map"_s, u"STRASSE.map"_s, u"Σίσυφος.map"_s,
+                       u"σίσυφος.map"_s, u"ıi.map"_s, u"İI.map"_s, u"Å.map"_s, u"\u212B.map"_s};
+    QTest::newRow("surrogate pairs")
+        << QStringList{u"\U00010428.map"_s, u"\U00010400.map"_s, u"\U0001F600.map"_s,
+                       u"a\U0001F600.map"_s, u"A.map"_s, u"\uFFFF.map"_s};
+}
+
+void TestListing::sortsLikeCaseInsensitiveCompare()
+{
+    QFETCH(QStringList, names);
+    // What the lists promise: the order of QString's own case-insensitive comparison, and among
+    // names equal ignoring case, the order of the exact comparison.
+    QStringList expected = names;
+    std::sort(expected.begin(), expected.end(), [](const QString &a, const QString &b) {
+        const int folded = a.compare(b, Qt::CaseInsensitive);
+        return folded != 0 ? folded < 0 : a < b;
+    });
+    QStringList sorted = names;
+    quorvel::runtime::sortNames(sorted);
+    QCOMPARE(sorted, expected);
+    std::reverse(names.begin(), names.end());
+    quorvel::runtime::sortNames(names);
+    QCOMPARE(names, expected);
+}
+
+void TestListing::matchesPatterns_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("matches");
+    const auto row = [](const char *tag, const QString &p, const QString &n, bool m) {
+        QTest::newRow(tag) << p << n << m;
+    };
+    row("suffix", u"*.map"_s, u"e1l1.map"_s, true);
+    row("suffix in capitals", u"*.map"_s, u"E1L1.MAP"_s, true);
+    row("suffix alone", u"*.map"_s, u".map"_s, true);
+    row("other extension", u"*.map"_s, u"e1l1.mapx"_s, false);
+    row("backup", u"*.map"_s, u"e1l1.map.bak"_s, false);
+    row("no dot", u"*.map"_s, u"map"_s, false);
+    row("exact ignoring case", u"duke3d.exe"_s, u"DUKE3D.EXE"_s, true);
+    row("exact, longer", u"duke3d.exe"_s, u"duke3d.exe.old"_s, false);
+    row("exact, shorter", u"duke3d.exe"_s, u"uke3d.exe"_s, false);
+    row("question mark", u"e?l1.map"_s, u"E4L1.map"_s, true);
+    row("question mark needs one", u"e?l1.map"_s, u"el1.map"_s, false);
+    row("star in the middle", u"e*l1.map"_s, u"episode4l1.MAP"_s, true);
+    row("stars backtrack", u"*a*b*c"_s, u"xaxxbxxbc"_s, true);
+    row("stars fail", u"*a*b*c"_s, u"xaxxbxxb"_s, false);
+    row("several patterns", u"*.grp; *.map"_s, u"x.MAP"_s, true);
+    row("several, none", u"*.grp;*.map"_s, u"x.con"_s, false);
+    row("everything", u"*"_s, u"anything"_s, true);
+    row("non-ascii", u"*.kärte"_s, u"Welt.KÄRTE"_s, true);
+}
+
+void TestListing::matchesPatterns()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, name);
+    QFETCH(bool, matches);
+    QCOMPARE(Wildcard(pattern).matches(name), matches);
+}
+
+QTEST_GUILESS_MAIN(TestListing)
+#include "tst_listing.moc"
