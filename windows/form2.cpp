@@ -80,9 +80,12 @@ Form2::Form2(WindowSet &windows)
 
     // The lists start at the current directory: StartDir, or RunPath after a launch. This is
     // their starting point, not a change, so it raises no Dir1_Change.
+    // The file list gets its pattern before its folder, so the folder is read once, not once
+    // for every file and again for the game when Form_Load sets the same pattern.
     const QString here = runtime::currentDirectory();
     m_dir1->setPath(here);
     m_drive1->selectDriveOf(m_dir1->path());
+    m_file1->setPattern(QString::fromUtf16(GameExecutable));
     m_file1->setPath(m_dir1->path());
 
     setTabOrder(m_drive1, m_dir1);
