@@ -60,9 +60,8 @@ void TestAboutWindow::timeline()
     QFETCH(bool, notice);
     StartFolder start;
     QVERIFY(start.valid);
-    RecordingStarter starter;
-    RecordingMessages messages;
-    WindowSet windows(starter, messages);
+    RecordingRun run;
+    auto &[starter, messages, windows] = run;
     windows.start();
     windows.form1().Image3_Click();
     Form3 &about = windows.form3();
@@ -99,9 +98,8 @@ void TestAboutWindow::timersCountFromCreation()
 {
     StartFolder start;
     QVERIFY(start.valid);
-    RecordingStarter starter;
-    RecordingMessages messages;
-    WindowSet windows(starter, messages);
+    RecordingRun run;
+    auto &[starter, messages, windows] = run;
     windows.start();
     windows.form1().Image3_Click();
     Form3 &about = windows.form3();
@@ -123,9 +121,8 @@ void TestAboutWindow::texts()
 {
     StartFolder start;
     QVERIFY(start.valid);
-    RecordingStarter starter;
-    RecordingMessages messages;
-    WindowSet windows(starter, messages);
+    RecordingRun run;
+    auto &[starter, messages, windows] = run;
     windows.start();
     windows.form1().Image3_Click();
     Form3 &about = windows.form3();

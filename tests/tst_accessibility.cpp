@@ -81,14 +81,11 @@ void TestAccessibility::everyControlHasNameAndRole()
     QFETCH(int, role);
     StartFolder start;
     QVERIFY(start.valid);
-    RecordingStarter starter;
-    RecordingMessages messages;
-    WindowSet windows(starter, messages);
+    RecordingRun run;
+    auto &[starter, messages, windows] = run;
     windows.start();
     windows.form1().Image3_Click();
-    QWidget *window = form == u"Form1" ? static_cast<QWidget *>(&windows.form1())
-                      : form == u"Form2" ? static_cast<QWidget *>(&windows.form2())
-                                         : static_cast<QWidget *>(&windows.form3());
+    QWidget *window = &formNamed(windows, form);
     if (name == u"<shown drive>")
         name = control<QComboBox>(*window, u"Drive1"_s)->currentText();
     QVERIFY(!name.isEmpty());

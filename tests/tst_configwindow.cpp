@@ -119,9 +119,8 @@ void TestConfigWindow::textShowsWhatWasRead()
     StartFolder start(false);
     QVERIFY(start.valid);
     QVERIFY(writeFile(start.ini, "[Dukepath]\r\nempty\r\n\r\n"));
-    RecordingStarter starter;
-    RecordingMessages messages;
-    WindowSet windows(starter, messages);
+    RecordingRun run;
+    auto &[starter, messages, windows] = run;
     windows.start();
     QCOMPARE(visibleForms(windows), QStringList{u"Form2"_s});
     QCOMPARE(control<QLineEdit>(windows.form2(), u"Text1"_s)->text(), u"empty"_s);
@@ -134,9 +133,8 @@ void TestConfigWindow::updateSavesTheStartUpFolderUntilAnotherIsOpened()
     StartFolder start;
     QVERIFY(start.valid);
     QVERIFY(writeFile(start.path(u"DUKE3D.EXE"_s), "x"));
-    RecordingStarter starter;
-    RecordingMessages messages;
-    WindowSet windows(starter, messages);
+    RecordingRun run;
+    auto &[starter, messages, windows] = run;
     windows.start();
     windows.form1().Image1_Click();
     QCOMPARE(exeList(windows)->fileNames(), QStringList{u"DUKE3D.EXE"_s});
@@ -152,9 +150,8 @@ void TestConfigWindow::browsingWithoutUpdateChangesNoLaunch()
     QVERIFY(start.valid);
     QVERIFY(QDir().mkpath(start.path(u"other"_s)));
     const QByteArray saved = readFile(start.ini);
-    RecordingStarter starter;
-    RecordingMessages messages;
-    WindowSet windows(starter, messages);
+    RecordingRun run;
+    auto &[starter, messages, windows] = run;
     windows.start();
     windows.form1().Image1_Click();
     QVERIFY(openSubfolder(windows, u"other"_s));
@@ -174,9 +171,8 @@ void TestConfigWindow::folderWithoutTheGameRefuses()
     StartFolder start;
     QVERIFY(start.valid);
     const QByteArray saved = readFile(start.ini);
-    RecordingStarter starter;
-    RecordingMessages messages;
-    WindowSet windows(starter, messages);
+    RecordingRun run;
+    auto &[starter, messages, windows] = run;
     windows.start();
     windows.form1().Image1_Click();
     QVERIFY(openSubfolder(windows, u"dukemaps"_s));
@@ -198,9 +194,8 @@ void TestConfigWindow::failedSaveChangesNothing()
     QVERIFY(start.valid);
     QVERIFY(QDir().mkdir(start.ini));
     QVERIFY(writeFile(QDir(start.game).filePath(u"duke3d.exe"_s), "x"));
-    RecordingStarter starter;
-    RecordingMessages messages;
-    WindowSet windows(starter, messages);
+    RecordingRun run;
+    auto &[starter, messages, windows] = run;
     windows.start();
     QVERIFY(openSubfolder(windows, u"Duke 3D"_s));
     QVERIFY(exeList(windows)->selectFileName(u"duke3d.exe"_s));
@@ -221,9 +216,8 @@ void TestConfigWindow::vanishedFolderKeepsListsConsistent()
     QVERIFY(start.valid);
     const QString doomed = start.path(u"doomed"_s);
     QVERIFY(QDir().mkpath(doomed));
-    RecordingStarter starter;
-    RecordingMessages messages;
-    WindowSet windows(starter, messages);
+    RecordingRun run;
+    auto &[starter, messages, windows] = run;
     windows.start();
     windows.form1().Image1_Click();
     const QString dukePath = windows.values().DukePath;
@@ -267,9 +261,8 @@ void TestConfigWindow::tabOrder()
 {
     StartFolder start(false);
     QVERIFY(start.valid);
-    RecordingStarter starter;
-    RecordingMessages messages;
-    WindowSet windows(starter, messages);
+    RecordingRun run;
+    auto &[starter, messages, windows] = run;
     windows.start();
     auto &form = windows.form2();
     QVERIFY(QTest::qWaitForWindowActive(&form));

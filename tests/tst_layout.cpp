@@ -68,13 +68,10 @@ void TestLayout::controlsInPlace()
     QFETCH(QRect, twips);
     StartFolder start;
     QVERIFY(start.valid);
-    RecordingStarter starter;
-    RecordingMessages messages;
-    WindowSet windows(starter, messages);
+    RecordingRun run;
+    auto &[starter, messages, windows] = run;
     windows.start();
-    QWidget *window = form == u"Form1" ? static_cast<QWidget *>(&windows.form1())
-                      : form == u"Form2" ? static_cast<QWidget *>(&windows.form2())
-                                         : static_cast<QWidget *>(&windows.form3());
+    QWidget *window = &formNamed(windows, form);
     QWidget *widget = name.isEmpty() ? window : control<QWidget>(*window, name);
     QVERIFY(widget);
 

@@ -92,9 +92,8 @@ void TestMainWindow::moves()
     QFETCH(QString, active);
     StartFolder start(configured);
     QVERIFY(start.valid);
-    RecordingStarter starter;
-    RecordingMessages messages;
-    WindowSet windows(starter, messages);
+    RecordingRun run;
+    auto &[starter, messages, windows] = run;
     windows.start();
 
     for (const QString &step : steps) {
@@ -134,9 +133,8 @@ void TestMainWindow::activationRelists()
 {
     StartFolder start;
     QVERIFY(start.valid);
-    RecordingStarter starter;
-    RecordingMessages messages;
-    WindowSet windows(starter, messages);
+    RecordingRun run;
+    auto &[starter, messages, windows] = run;
     windows.start();
     QVERIFY(!listed(mapList(windows)).contains(u"new.map"_s));
 
@@ -157,9 +155,8 @@ void TestMainWindow::listsMapsIgnoringCase()
 {
     StartFolder start;
     QVERIFY(start.valid);
-    RecordingStarter starter;
-    RecordingMessages messages;
-    WindowSet windows(starter, messages);
+    RecordingRun run;
+    auto &[starter, messages, windows] = run;
     windows.start();
     QCOMPARE(listed(mapList(windows)), (QStringList{u"Big.MAP"_s, u"e1l1.map"_s, u"zz.Map"_s}));
 }
@@ -168,9 +165,8 @@ void TestMainWindow::noSelection()
 {
     StartFolder start;
     QVERIFY(start.valid);
-    RecordingStarter starter;
-    RecordingMessages messages;
-    WindowSet windows(starter, messages);
+    RecordingRun run;
+    auto &[starter, messages, windows] = run;
     windows.start();
     QTest::mouseClick(control<QPushButton>(windows.form1(), u"Command1"_s), Qt::LeftButton);
 
@@ -187,9 +183,8 @@ void TestMainWindow::failedLaunchGoesToConfiguration()
     StartFolder start;
     QVERIFY(start.valid);
     QVERIFY(QDir(start.game).removeRecursively()); // the saved game folder is gone
-    RecordingStarter starter;
-    RecordingMessages messages;
-    WindowSet windows(starter, messages);
+    RecordingRun run;
+    auto &[starter, messages, windows] = run;
     windows.start();
     QVERIFY(selectLine(mapList(windows), u"e1l1.map"_s));
     windows.form1().Command1_Click();
@@ -233,9 +228,8 @@ void TestMainWindow::missingMapsFolderIsToldInTheList()
 {
     StartFolder start(true, false);
     QVERIFY(start.valid);
-    RecordingStarter starter;
-    RecordingMessages messages;
-    WindowSet windows(starter, messages);
+    RecordingRun run;
+    auto &[starter, messages, windows] = run;
     windows.start();
     // Start-up could not list the maps, so the player is sent to configuration first.
     QCOMPARE(visibleForms(windows), QStringList{u"Form2"_s});
@@ -261,9 +255,8 @@ void TestMainWindow::hintHidesAtFirstTick()
 {
     StartFolder start;
     QVERIFY(start.valid);
-    RecordingStarter starter;
-    RecordingMessages messages;
-    WindowSet windows(starter, messages);
+    RecordingRun run;
+    auto &[starter, messages, windows] = run;
     windows.start();
     auto &form = windows.form1();
     auto *hint = control<QLabel>(form, u"Label1"_s);
@@ -293,9 +286,8 @@ void TestMainWindow::tabOrder()
 {
     StartFolder start;
     QVERIFY(start.valid);
-    RecordingStarter starter;
-    RecordingMessages messages;
-    WindowSet windows(starter, messages);
+    RecordingRun run;
+    auto &[starter, messages, windows] = run;
     windows.start();
     auto &form = windows.form1();
     QVERIFY(QTest::qWaitForWindowActive(&form));

@@ -39,6 +39,15 @@ QStringList visibleForms(quorvel::windows::WindowSet &windows)
     return names;
 }
 
+QWidget &formNamed(quorvel::windows::WindowSet &windows, const QString &name)
+{
+    if (name == u"Form2")
+        return windows.form2();
+    if (name == u"Form3")
+        return windows.form3();
+    return windows.form1();
+}
+
 QStringList listed(const QAbstractItemView *list)
 {
     QStringList names;

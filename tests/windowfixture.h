@@ -5,6 +5,7 @@
 #include "windows/windowset.h"
 
 #include "fakegame.h"
+#include "recording.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -25,7 +26,18 @@ struct StartFolder {
     bool valid = false;
 };
 
+// Quorvel with recording seams, as most window tests run it:
+//     RecordingRun run;
+//     auto &[starter, messages, windows] = run;
+struct RecordingRun {
+    RecordingStarter starter;
+    RecordingMessages messages;
+    quorvel::windows::WindowSet windows{starter, messages};
+};
+
 QStringList visibleForms(quorvel::windows::WindowSet &windows);
+// "Form1", "Form2" or "Form3" (created if need be).
+QWidget &formNamed(quorvel::windows::WindowSet &windows, const QString &name);
 
 template <typename T>
 T *control(QWidget &form, const QString &name)
