@@ -15,12 +15,6 @@ namespace quorvel::runtime {
 
 namespace {
 
-#ifdef Q_OS_WIN
-constexpr Qt::CaseSensitivity pathCase = Qt::CaseInsensitive;
-#else
-constexpr Qt::CaseSensitivity pathCase = Qt::CaseSensitive;
-#endif
-
 // Draws each line shifted right by its level, so the path reads as a staircase down to the
 // current folder. Only the drawing moves: every line keeps the same height.
 class IndentingDelegate final : public QStyledItemDelegate {

@@ -13,12 +13,6 @@ namespace quorvel::runtime {
 
 namespace {
 
-#ifdef Q_OS_WIN
-constexpr Qt::CaseSensitivity pathCase = Qt::CaseInsensitive;
-#else
-constexpr Qt::CaseSensitivity pathCase = Qt::CaseSensitive;
-#endif
-
 struct Volume {
     QString root; // '/' form, as QStorageInfo gives it
     QString text;

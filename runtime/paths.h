@@ -5,6 +5,13 @@
 
 namespace quorvel::runtime {
 
+// How the file system compares names: ignoring case on Windows, exactly elsewhere.
+#ifdef Q_OS_WIN
+inline constexpr Qt::CaseSensitivity pathCase = Qt::CaseInsensitive;
+#else
+inline constexpr Qt::CaseSensitivity pathCase = Qt::CaseSensitive;
+#endif
+
 // The process's current directory, in native form: no trailing separator except at a root.
 QString currentDirectory();
 

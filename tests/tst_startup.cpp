@@ -2,32 +2,13 @@
 #include "core/startup.h"
 
 #include "fakegame.h"
+#include "recordingmaplist.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// Records what the start-up step asks of the map list.
-class RecordingMapList final : public quorvel::MapList {
-public:
-    void setPattern(const QString &p) override { pattern = p; }
-    bool setPath(const QString &folder) override
-    {
-        askedPath = folder;
-        return QDir(folder).exists();
-    }
-    QString path() const override { return askedPath; }
-    QString fileName() const override { return {}; }
-
-    QString pattern;
-    QString askedPath;
-};
-
-} // namespace
 
 class TestStartup : public QObject {
     Q_OBJECT

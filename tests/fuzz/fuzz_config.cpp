@@ -1,6 +1,7 @@
 // libFuzzer target: the start-up step on any quorvel.ini, held against a plain reading of the
 // same bytes by the CR rule and against what must hold whatever the file says.
 #include "core/startup.h"
+#include "../recordingmaplist.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -41,21 +42,6 @@ StartFolders &startFolders()
     static StartFolders folders;
     return folders;
 }
-
-class FakeMapList final : public quorvel::MapList {
-public:
-    void setPattern(const QString &p) override { pattern = p; }
-    bool setPath(const QString &folder) override
-    {
-        askedPath = folder;
-        return QDir(folder).exists();
-    }
-    QString path() const override { return askedPath; }
-    QString fileName() const override { return {}; }
-
-    QString pattern;
-    QString askedPath;
-};
 
 // The file's lines as the CR rule reads them, taken from the whole buffer at once.
 struct PlainReading {
@@ -111,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::abort();
 
     quorvel::Module1 values;
-    FakeMapList maps;
+    RecordingMapList maps;
     const bool main = quorvel::runStartup(values, maps) == quorvel::FirstWindow::Main;
 
     const PlainReading plain = readPlainly(file);
