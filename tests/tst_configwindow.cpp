@@ -80,9 +80,8 @@ void TestConfigWindow::firstRunEndToEnd()
     QVERIFY(start.valid);
     FakeGame game(start.game);
     QVERIFY(game.isInstalled());
-    quorvel::runtime::SystemProcessStarter starter;
-    RecordingMessages messages;
-    WindowSet windows(starter, messages);
+    GameRun run;
+    auto &[starter, messages, windows] = run;
     windows.start();
     QCOMPARE(visibleForms(windows), QStringList{u"Form2"_s});
     auto *text = control<QLineEdit>(windows.form2(), u"Text1"_s);
@@ -243,9 +242,8 @@ void TestConfigWindow::startsAtTheCurrentDirectory()
     QVERIFY(start.valid);
     FakeGame game(start.game);
     QVERIFY(game.isInstalled());
-    quorvel::runtime::SystemProcessStarter starter;
-    RecordingMessages messages;
-    WindowSet windows(starter, messages);
+    GameRun run;
+    auto &[starter, messages, windows] = run;
     windows.start();
     QVERIFY(control<FileListBox>(windows.form1(), u"File1"_s)->selectFileName(u"e1l1.map"_s));
     windows.form1().Command1_Click();

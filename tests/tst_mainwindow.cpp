@@ -206,9 +206,8 @@ void TestMainWindow::launchesTheGame()
     QVERIFY(start.valid);
     FakeGame game(start.game);
     QVERIFY(game.isInstalled());
-    quorvel::runtime::SystemProcessStarter starter;
-    RecordingMessages messages;
-    WindowSet windows(starter, messages);
+    GameRun run;
+    auto &[starter, messages, windows] = run;
     windows.start();
     QListView *list = mapList(windows);
     list->setFocus();

@@ -76,9 +76,8 @@ void TestRealWindows::firstRunByKeyboard()
     QVERIFY(start.valid);
     FakeGame game(start.game);
     QVERIFY(game.isInstalled());
-    quorvel::runtime::SystemProcessStarter starter;
-    quorvel::runtime::SystemMessageBoxes boxes;
-    WindowSet windows(starter, boxes);
+    RealRun run;
+    auto &[starter, boxes, windows] = run;
     windows.start();
     QVERIFY(QTest::qWaitForWindowActive(&windows.form2()));
     QTRY_COMPARE(focusName(), u"Drive1"_s);
@@ -127,9 +126,8 @@ void TestRealWindows::aboutWindowByMouse()
 {
     StartFolder start;
     QVERIFY(start.valid);
-    RecordingStarter starter;
-    RecordingMessages messages;
-    WindowSet windows(starter, messages);
+    RecordingRun run;
+    auto &[starter, messages, windows] = run;
     windows.start();
     QVERIFY(QTest::qWaitForWindowActive(&windows.form1()));
     QWidget *logo = control<QWidget>(windows.form1(), u"Image3"_s);
@@ -152,9 +150,8 @@ void TestRealWindows::failedLaunchShowsTheBox()
     StartFolder start;
     QVERIFY(start.valid);
     // The saved folder has no game in it.
-    quorvel::runtime::SystemProcessStarter starter;
-    quorvel::runtime::SystemMessageBoxes boxes;
-    WindowSet windows(starter, boxes);
+    RealRun run;
+    auto &[starter, boxes, windows] = run;
     windows.start();
     QVERIFY(QTest::qWaitForWindowActive(&windows.form1()));
     QVERIFY(control<quorvel::runtime::FileListBox>(windows.form1(), u"File1"_s)

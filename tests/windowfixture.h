@@ -26,14 +26,22 @@ struct StartFolder {
     bool valid = false;
 };
 
-// Quorvel with recording seams, as most window tests run it:
+// Quorvel with the given process start and message boxes, as the window tests run it:
 //     RecordingRun run;
 //     auto &[starter, messages, windows] = run;
-struct RecordingRun {
-    RecordingStarter starter;
-    RecordingMessages messages;
+template <typename Starter, typename Messages>
+struct QuorvelRun {
+    Starter starter;
+    Messages messages;
     quorvel::windows::WindowSet windows{starter, messages};
 };
+// Nothing started, nothing shown: both only recorded.
+using RecordingRun = QuorvelRun<RecordingStarter, RecordingMessages>;
+// The game really started, the messages recorded.
+using GameRun = QuorvelRun<quorvel::runtime::SystemProcessStarter, RecordingMessages>;
+// Everything real: the game and the modal boxes.
+using RealRun = QuorvelRun<quorvel::runtime::SystemProcessStarter,
+                           quorvel::runtime::SystemMessageBoxes>;
 
 QStringList visibleForms(quorvel::windows::WindowSet &windows);
 // "Form1", "Form2" or "Form3" (created if need be).
