@@ -199,6 +199,10 @@ FolderListing listFiles(const QString &folder, const Wildcard &pattern)
     std::vector<char16_t> text;
     std::vector<std::pair<qsizetype, qsizetype>> found; // start and size in `text`
     const auto take = [&](const char *raw, const auto &isFile) {
+        // Dot files are hidden here, and the file lists show no hidden files: that also keeps out
+        // the "._NAME.MAP" copies that archives made on other systems leave beside the maps.
+        if (raw[0] == '.')
+            return;
         // A name in plain ASCII, as most are, is matched where it is widened, on the stack; it
         // reads the same as QFile::decodeName would make it. Any other name is decoded the way
         // Qt decodes file names.

@@ -32,7 +32,8 @@ struct FolderListing {
     QStringList names; // names only, without the folder, sorted ignoring case
 };
 
-// The regular files in `folder` (and links to them) whose names match `pattern`.
+// The regular files in `folder` (and links to them) whose names match `pattern`; hidden files
+// (on Linux, names that begin with a dot) are left out.
 FolderListing listFiles(const QString &folder, const Wildcard &pattern);
 
 // Sorts names the way the lists show them: ignoring case, ties in a fixed order.

@@ -1,6 +1,9 @@
 // The order the lists show names in, and which names a pattern takes.
 #include "runtime/listing.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -15,6 +18,8 @@ private slots:
     void sortsLikeCaseInsensitiveCompare();
     void matchesPatterns_data();
     void matchesPatterns();
+    void leavesOutHiddenFiles_data();
+    void leavesOutHiddenFiles();
 };
 
 void TestListing::sortsLikeCaseInsensitiveCompare_data()
@@ -87,6 +92,52 @@ void TestListing::matchesPatterns()
     QFETCH(QString, name);
     QFETCH(bool, matches);
     QCOMPARE(Wildcard(pattern).matches(name), matches);
+}
+
+void TestListing::leavesOutHiddenFiles_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("listed");
+    using L = QStringList;
+    QTest::newRow("maps beside their archive copies")
+        << u"*.map"_s << L{u"E1L1.MAP"_s, u"._E1L1.MAP"_s, u"zz.map"_s, u"._zz.map"_s}
+        << L{u"E1L1.MAP"_s, u"zz.map"_s};
+    QTest::newRow("dot files")
+        << u"*.map"_s << L{u".hidden.map"_s, u".map"_s, u"..map"_s, u"a.map"_s} << L{u"a.map"_s};
+    QTest::newRow("every name") << u"*"_s << L{u".config"_s, u"._duke3d.exe"_s, u"duke3d.exe"_s}
+                                << L{u"duke3d.exe"_s};
+    QTest::newRow("only hidden ones") << u"*.map"_s << L{u"._a.map"_s, u".b.map"_s} << L{};
+#ifndef Q_OS_WIN
+    // What is hidden is the name in the list, not the file it leads to.
+    QTest::newRow("links") << u"*.map"_s << L{u"@.real.map"_s, u"shown.map@.real.map"_s,
+                                              u".hidden.map@shown.map"_s}
+                           << L{u"shown.map"_s};
+#endif
+}
+
+void TestListing::leavesOutHiddenFiles()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, listed);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // "NAME@TARGET" is a link to TARGET, "@NAME" a file made only to be linked to.
+    for (const QString &file : files) {
+        const qsizetype at = file.indexOf(u'@');
+        const QString name = at < 0 ? file : at == 0 ? file.mid(1) : file.left(at);
+        const QString path = dir.filePath(name);
+        if (at > 0) {
+            QVERIFY(QFile::link(file.mid(at + 1), path));
+        } else {
+            QFile out(path);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+        }
+    }
+    const auto listing = quorvel::runtime::listFiles(dir.path(), Wildcard(pattern));
+    QVERIFY2(listing.ok, qPrintable(listing.error));
+    QCOMPARE(listing.names, listed);
 }
 
 QTEST_GUILESS_MAIN(TestListing)

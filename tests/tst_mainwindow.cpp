@@ -155,6 +155,9 @@ void TestMainWindow::listsMapsIgnoringCase()
 {
     StartFolder start;
     QVERIFY(start.valid);
+    // Hidden files are not listed, such as the copies that archivers of other systems leave.
+    QVERIFY(writeFile(QDir(start.maps).filePath(u"._e1l1.map"_s), "x"));
+    QVERIFY(writeFile(QDir(start.maps).filePath(u".hidden.map"_s), "x"));
     RecordingRun run;
     auto &[starter, messages, windows] = run;
     windows.start();
