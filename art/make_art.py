@@ -6,7 +6,11 @@ Makes every picture and text file in this folder:
   logo.png          118x46  RGB   Orsiveth Computer Systems logo
   quorvel-16.png    16x16   RGBA  program icon, 16 colours
   quorvel-32.png    32x32   RGBA  program icon, 16 colours
+  quorvel-48.png    48x48   RGBA  program icon, full colour (launchers, docks)
+  quorvel-64.png    64x64   RGBA  program icon, full colour
   quorvel-128.png   128x128 RGBA  program icon, full colour (software centres)
+  quorvel-256.png   256x256 RGBA  program icon, full colour
+  quorvel.svg                     program icon, the same curves as a scalable picture
   quorvel.ico       Windows icon, 16x16 and 32x32, 4 bits per pixel
   texture.png       754x490 RGB   red stone background of the configuration window
   about.png         87x115  RGB   portrait for the about window
@@ -657,11 +661,79 @@ def make_icon_large(size=128):
     save_png(to_image_rgba(np.dstack([r, a])), "quorvel-%d.png" % size)
 
 
+def svg_path(points, corners):
+    """The closed curve catmull_rom() samples, as SVG path data of cubic Beziers."""
+    n = len(points)
+    p = [np.array(pt, dtype=np.float64) for pt in points]
+    f = lambda v: "%.3f,%.3f" % (v[0], v[1])
+    data = ["M" + f(p[0])]
+    for i in range(n):
+        p0, p1, p2, p3 = (p[(i + k) % n] for k in (-1, 0, 1, 2))
+        m1 = (p2 - p0) / 2 if i not in corners else (p2 - p1) * 0.25
+        m2 = (p3 - p1) / 2 if (i + 1) % n not in corners else (p2 - p1) * 0.25
+        data.append("C" + " ".join(f(v) for v in (p1 + m1 / 3, p2 - m2 / 3, p2)))
+    return " ".join(data) + " Z"
+
+
+def make_icon_svg():
+    """The large icon's drawing in 32-unit coordinates: the same flame, glow and Q, with its
+    shading given as gradients."""
+    flame = svg_path(FLAME_OUTLINE, FLAME_CORNERS)
+    inner = svg_path(FLAME_INNER, FLAME_INNER_CORNERS)
+    cx, cy = 16.0, 19.4
+    # the Q: an outer ellipse less an inner one (even-odd), and the tail
+    q = ("M%.1f,%.1f a7.8,7.7 0 1,0 15.6,0 a7.8,7.7 0 1,0 -15.6,0 Z "
+         "M%.1f,%.1f a3.8,5.3 0 1,0 7.6,0 a3.8,5.3 0 1,0 -7.6,0 Z"
+         % (cx - 7.8, cy, cx - 3.8, cy))
+    tail = "M" + " L".join("%.1f,%.1f" % pt for pt in
+                           ((17.5, 22.5), (19.7, 21.5), (23.6, 26.2), (26.5, 28.4), (26.1, 30.2),
+                            (22.8, 30.1), (20.6, 27.6))) + " Z"
+    # the white-hot core: exp(-(d/sigma)^2) * 1.25 sampled out to two sigmas
+    glow = "".join('<stop offset="%.2f" stop-color="#ffffe6" stop-opacity="%.3f"/>'
+                   % (t, min(1.0, 1.25 * np.exp(-(2 * t) ** 2))) for t in np.linspace(0, 1, 9))
+    svg = f"""<?xml version="1.0" encoding="UTF-8"?>
+<svg xmlns="http://www.w3.org/2000/svg" width="128" height="128" viewBox="0 0 32 32">
+<title>Quorvel</title>
+<defs>
+<clipPath id="flame"><path d="{flame}"/></clipPath>
+<linearGradient id="red" x1="0" y1="0" x2="0" y2="32" gradientUnits="userSpaceOnUse">
+<stop offset="0" stop-color="#960a04"/><stop offset="0.45" stop-color="#d61e08"/><stop offset="1" stop-color="#f44a0c"/>
+</linearGradient>
+<linearGradient id="shade" x1="1.6" y1="0" x2="9.6" y2="0" gradientUnits="userSpaceOnUse">
+<stop offset="0" stop-color="#000" stop-opacity="0.28"/><stop offset="1" stop-color="#000" stop-opacity="0"/>
+</linearGradient>
+<linearGradient id="yellow" x1="0" y1="0" x2="0" y2="32" gradientUnits="userSpaceOnUse">
+<stop offset="0" stop-color="#ff9618"/><stop offset="0.5" stop-color="#ffcc28"/><stop offset="1" stop-color="#ffec78"/>
+</linearGradient>
+<radialGradient id="core" cx="16" cy="19.52" r="8.96" gradientUnits="userSpaceOnUse"
+ gradientTransform="translate(16 19.52) scale(1 1.357) translate(-16 -19.52)">{glow}</radialGradient>
+<linearGradient id="letter" x1="0" y1="11.6" x2="0" y2="27.6" gradientUnits="userSpaceOnUse">
+<stop offset="0" stop-color="#342828"/><stop offset="0.6" stop-color="#0e0808"/><stop offset="1" stop-color="#040202"/>
+</linearGradient>
+<filter id="soft" x="-10%" y="-10%" width="120%" height="120%"><feGaussianBlur stdDeviation="0.5"/></filter>
+</defs>
+<g clip-path="url(#flame)">
+<rect width="32" height="32" fill="url(#red)"/>
+<rect width="32" height="32" fill="url(#shade)"/>
+<path d="{inner}" fill="url(#yellow)" filter="url(#soft)"/>
+<rect width="32" height="32" fill="url(#core)"/>
+<path d="{q}" fill="url(#letter)" fill-rule="evenodd"/>
+<path d="{tail}" fill="url(#letter)"/>
+<path d="{flame}" fill="none" stroke="#0a0000" stroke-width="1.7"/>
+</g>
+</svg>
+"""
+    with open(out_path("quorvel.svg"), "w", encoding="ascii", newline="\n") as f:
+        f.write(svg)
+
+
 def make_icons():
     icon_png(ICON32, "quorvel-32.png")
     icon_png(ICON16, "quorvel-16.png")
     write_ico("quorvel.ico", [ICON16, ICON32])
-    make_icon_large(128)
+    for size in (48, 64, 128, 256):
+        make_icon_large(size)
+    make_icon_svg()
 
 
 # ---------------------------------------------------------------------------
