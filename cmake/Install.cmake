@@ -13,22 +13,56 @@ if("$CACHE{CMAKE_INSTALL_DOCDIR}" STREQUAL "")
     set(CMAKE_INSTALL_DOCDIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/quorvel")
 endif()
 
-install(TARGETS quorvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Debian, and the Linux systems that follow the file system standard, keep games and their front
+# ends in games/ (/usr/games, on every player's PATH), and the package's section says "games".
+# A prefix whose games/ is not on PATH, such as ~/.local, may want bin/ instead.
+if(UNIX AND NOT APPLE)
+    set(QUORVEL_INSTALL_BINDIR games CACHE STRING "Where, under the prefix, the program is installed")
+else()
+    set(QUORVEL_INSTALL_BINDIR ${CMAKE_INSTALL_BINDIR} CACHE STRING
+        "Where, under the prefix, the program is installed")
+endif()
+
+install(TARGETS quorvel RUNTIME DESTINATION ${QUORVEL_INSTALL_BINDIR})
 install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" "${PROJECT_SOURCE_DIR}/README.md"
     DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# The freedesktop.org pieces: menu entry, software-centre entry, icons in the hicolor theme
-# (16 and 32 for menus and window lists, 128 for software centres).
 if(UNIX AND NOT APPLE)
+    # The freedesktop.org pieces: menu entry, software-centre entry, and the icon in the hicolor
+    # theme at every size desktops ask for (16 and 32 for menus and window lists, 48 and 64 for
+    # launchers and docks, 128 and 256 for software centres) and as a picture that scales.
     install(FILES "${PROJECT_SOURCE_DIR}/dist/${QUORVEL_APP_ID}.desktop"
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
     install(FILES "${PROJECT_SOURCE_DIR}/dist/${QUORVEL_APP_ID}.metainfo.xml"
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-    foreach(size 16 32 128)
+    foreach(size 16 32 48 64 128 256)
         install(FILES "${PROJECT_SOURCE_DIR}/art/quorvel-${size}.png"
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
             RENAME ${QUORVEL_APP_ID}.png)
     endforeach()
+    install(FILES "${PROJECT_SOURCE_DIR}/art/quorvel.svg"
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+        RENAME ${QUORVEL_APP_ID}.svg)
+
+    # The Debian pieces, which other systems take as well: the copyright file in Debian's
+    # machine-readable form, the changelog and the manual page quorvel(6), the last two
+    # compressed as Debian wants them (gzip -9, without a name or a time stamp inside).
+    install(FILES "${PROJECT_SOURCE_DIR}/dist/copyright" DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    set(compressed)
+    foreach(file changelog quorvel.6)
+        set(in "${PROJECT_SOURCE_DIR}/dist/${file}")
+        set(out "${PROJECT_BINARY_DIR}/dist/${file}.gz")
+        add_custom_command(OUTPUT "${out}"
+            COMMAND "${CMAKE_COMMAND}" -E make_directory "${PROJECT_BINARY_DIR}/dist"
+            COMMAND sh -c "gzip -9n <\"$1\" >\"$2\"" sh "${in}" "${out}"
+            DEPENDS "${in}" VERBATIM)
+        list(APPEND compressed "${out}")
+    endforeach()
+    add_custom_target(quorvel_compressed_docs ALL DEPENDS ${compressed})
+    install(FILES "${PROJECT_BINARY_DIR}/dist/changelog.gz" DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    install(FILES "${PROJECT_BINARY_DIR}/dist/quorvel.6.gz"
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+    unset(compressed)
 endif()
 
 # --- Packaging -----------------------------------------------------------------------------
@@ -88,7 +122,9 @@ if(BUILD_TESTING)
     # Installs into a scratch folder, so it needs the program built, as every test here does.
     add_test(NAME install_tree
         COMMAND bash "${check}" tree "${PROJECT_BINARY_DIR}" "${QUORVEL_APP_ID}")
-    set_tests_properties(desktop_file_valid metainfo_valid install_tree PROPERTIES
+    # Makes the Debian package with cpack and has lintian check it.
+    add_test(NAME package_lintian COMMAND bash "${check}" lintian "${PROJECT_BINARY_DIR}")
+    set_tests_properties(desktop_file_valid metainfo_valid install_tree package_lintian PROPERTIES
         LABELS "offscreen;install" SKIP_RETURN_CODE 77)
     unset(check)
 endif()

@@ -4,6 +4,7 @@
 #   check_dist.sh desktop FILE.desktop     desktop-file-validate, failing on its warnings too
 #   check_dist.sh metainfo FILE.xml        appstreamcli validate --no-net --strict
 #   check_dist.sh tree BUILD_DIR APP_ID    installs into a scratch prefix and checks the result
+#   check_dist.sh lintian BUILD_DIR        makes the Debian package and runs lintian on it
 # Exits 77 (ctest's "skipped") when a validator is not installed: tools/deps.sh test installs them.
 set -uo pipefail
 
@@ -67,11 +68,11 @@ check_tree() {
     echo "installed:"
     (cd "$root" && find usr -type f | sort)
 
-    [[ -x $usr/bin/quorvel ]] || fail "bin/quorvel is missing or not executable"
+    [[ -x $usr/games/quorvel ]] || fail "games/quorvel is missing or not executable"
     local desktop=$share/applications/$id.desktop metainfo=$share/metainfo/$id.metainfo.xml
     [[ -f $desktop ]] || fail "share/applications/$id.desktop is missing"
     [[ -f $metainfo ]] || fail "share/metainfo/$id.metainfo.xml is missing"
-    for size in 16 32 128; do
+    for size in 16 32 48 64 128 256; do
         local icon=$share/icons/hicolor/${size}x${size}/apps/$id.png
         if [[ ! -f $icon ]]; then
             fail "icon ${size}x${size}/apps/$id.png is missing"
@@ -79,8 +80,24 @@ check_tree() {
             fail "icon in ${size}x${size} is $(png_size "$icon")"
         fi
     done
-    for doc in LICENSE README.md; do
+    local svg=$share/icons/hicolor/scalable/apps/$id.svg
+    if [[ ! -f $svg ]]; then
+        fail "icon scalable/apps/$id.svg is missing"
+    elif ! grep -q '<svg xmlns="http://www.w3.org/2000/svg"' "$svg"; then
+        fail "scalable/apps/$id.svg is not an SVG picture"
+    fi
+    for doc in LICENSE README.md copyright changelog.gz; do
         [[ -f $share/doc/quorvel/$doc ]] || fail "share/doc/quorvel/$doc is missing"
+    done
+    # Compressed as Debian wants it: gzip -n leaves the name and the time out of the header, so
+    # byte 3 (the flags) has no FNAME bit and bytes 4 to 7 (the time) are zero.
+    local gz
+    for gz in "$share/doc/quorvel/changelog.gz" "$share/man/man6/quorvel.6.gz"; do
+        if [[ ! -f $gz ]]; then
+            fail "${gz#"$root/"} is missing"
+        elif [[ $(od -An -tx1 -j3 -N5 "$gz" | tr -d ' \n') != 0000000000 ]]; then
+            fail "${gz#"$root/"} has a name or a time stamp in its gzip header"
+        fi
     done
 
     # The pieces must name each other: the menu entry's icon and program, the metainfo's id.
@@ -98,13 +115,52 @@ check_tree() {
     appstreamcli validate-tree --no-net --strict "$root" || fail "appstreamcli validate-tree"
 }
 
+# Makes the package from the build with cpack, in a scratch folder, and runs lintian on it at
+# its default level: any error or warning fails, relro and PIE among them. The notes lintian files
+# as information are shown too, but pass: "hardening-no-fortify-functions" says only that the
+# program calls no checked libc function, which is also so when every call is proven safe at
+# compile time, as Quorvel's are. The stack protector, which lintian does not look for, is read
+# off the packaged program: its check function is imported only when the flag was given.
+check_lintian() {
+    need lintian lintian
+    need dpkg-shlibdeps dpkg-dev
+    local build=$1
+    root=$(mktemp -d) || exit 1
+    trap 'rm -rf "$root"' EXIT
+    if ! (cd "$root" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$root") \
+        >"$root/cpack.log" 2>&1; then
+        cat "$root/cpack.log"
+        fail "cpack -G DEB did not succeed"
+        return
+    fi
+    local deb
+    deb=$(find "$root" -maxdepth 1 -name 'quorvel_*.deb' | head -n1)
+    [[ -n $deb ]] || { fail "cpack made no quorvel_*.deb"; return; }
+    echo "package: ${deb##*/}"
+    dpkg-deb --contents "$deb" | awk '{print $1, $6}'
+    local out
+    # --display-info shows the notes too, so that the hardening ones can be seen; root's warning that
+    # lintian should not run as root is left out (CI runs as root).
+    out=$(lintian --display-info --tag-display-limit 0 "$deb" 2>&1 | grep -v '^running with root privileges')
+    echo "lintian:"
+    [[ -n $out ]] && echo "$out"
+    grep -qE '^[EW]: ' <<<"$out" && fail "lintian reports errors or warnings"
+    need nm binutils
+    dpkg-deb --extract "$deb" "$root/unpacked"
+    local symbols
+    symbols=$(nm -D --undefined-only "$root/unpacked/usr/games/quorvel")
+    grep -qw __stack_chk_fail <<<"$symbols" ||
+        fail "the program was built without -fstack-protector-strong"
+}
+
 status=0
 case "${1:-}" in
 desktop) check_desktop "$2" || status=1 ;;
 metainfo) check_metainfo "$2" || status=1 ;;
 tree) check_tree "$2" "$3" ;;
+lintian) check_lintian "$2" ;;
 *)
-    echo "usage: $0 desktop FILE | metainfo FILE | tree BUILD_DIR APP_ID" >&2
+    echo "usage: $0 desktop FILE | metainfo FILE | tree BUILD_DIR APP_ID | lintian BUILD_DIR" >&2
     exit 2
     ;;
 esac

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, the Debian 12 packages Quorvel needs and that are not there yet.
 #   tools/deps.sh run    what building and running Quorvel needs
-#   tools/deps.sh test   that, plus what the test suite needs (Xvfb, validators, clang)
+#   tools/deps.sh test   that, plus what the test suite needs (Xvfb, validators, clang, lintian)
 set -euo pipefail
 
 packages=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-liberation)
 if [[ "${1:-run}" == test ]]; then
     packages+=(xvfb xauth x11-xserver-utils desktop-file-utils appstream clang libclang-rt-14-dev)
+    # The package test: dpkg-buildflags for the hardening flags, dpkg-shlibdeps, and lintian.
+    packages+=(dpkg-dev lintian)
 fi
 
 missing=()
