@@ -4,7 +4,7 @@
 # build type sets. Included once, from the top-level CMakeLists.txt, after quorvel_settings.
 # The sanitizer presets turn it off: _FORTIFY_SOURCE wants an optimised build, which theirs is
 # not always, and the sanitizers check the same calls more closely.
-option(QUORVEL_HARDENING "Build with the hardening flags dpkg-buildflags gives (Linux, with dpkg-dev)" ON)
+option(QUORVEL_HARDENING "Build with the hardening flags of dpkg-buildflags (Linux, dpkg-dev)" ON)
 find_program(QUORVEL_DPKG_BUILDFLAGS dpkg-buildflags)
 
 if(QUORVEL_HARDENING AND QUORVEL_DPKG_BUILDFLAGS AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
@@ -14,7 +14,8 @@ if(QUORVEL_HARDENING AND QUORVEL_DPKG_BUILDFLAGS AND CMAKE_SYSTEM_NAME STREQUAL 
     function(quorvel_hardening_flags variable out)
         execute_process(COMMAND "${QUORVEL_DPKG_BUILDFLAGS}" --get ${variable}
             OUTPUT_VARIABLE with OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE rc1)
-        execute_process(COMMAND "${CMAKE_COMMAND}" -E env DEB_BUILD_MAINT_OPTIONS=hardening=-all,+pie
+        execute_process(
+            COMMAND "${CMAKE_COMMAND}" -E env DEB_BUILD_MAINT_OPTIONS=hardening=-all,+pie
                 "${QUORVEL_DPKG_BUILDFLAGS}" --get ${variable}
             OUTPUT_VARIABLE without OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE rc2)
         if(NOT rc1 EQUAL 0 OR NOT rc2 EQUAL 0)
@@ -24,7 +25,9 @@ if(QUORVEL_HARDENING AND QUORVEL_DPKG_BUILDFLAGS AND CMAKE_SYSTEM_NAME STREQUAL 
         endif()
         separate_arguments(with UNIX_COMMAND "${with}")
         separate_arguments(without UNIX_COMMAND "${without}")
-        list(REMOVE_ITEM with ${without})
+        if(without)
+            list(REMOVE_ITEM with ${without})
+        endif()
         set(${out} ${with} PARENT_SCOPE)
     endfunction()
 

@@ -17,7 +17,8 @@ endif()
 # ends in games/ (/usr/games, on every player's PATH), and the package's section says "games".
 # A prefix whose games/ is not on PATH, such as ~/.local, may want bin/ instead.
 if(UNIX AND NOT APPLE)
-    set(QUORVEL_INSTALL_BINDIR games CACHE STRING "Where, under the prefix, the program is installed")
+    set(QUORVEL_INSTALL_BINDIR games CACHE STRING
+        "Where, under the prefix, the program is installed")
 else()
     set(QUORVEL_INSTALL_BINDIR ${CMAKE_INSTALL_BINDIR} CACHE STRING
         "Where, under the prefix, the program is installed")

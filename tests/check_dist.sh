@@ -139,9 +139,10 @@ check_lintian() {
     echo "package: ${deb##*/}"
     dpkg-deb --contents "$deb" | awk '{print $1, $6}'
     local out
-    # --display-info shows the notes too, so that the hardening ones can be seen; root's warning that
-    # lintian should not run as root is left out (CI runs as root).
-    out=$(lintian --display-info --tag-display-limit 0 "$deb" 2>&1 | grep -v '^running with root privileges')
+    # --display-info shows the notes too, so that the hardening ones can be seen; the warning
+    # that lintian should not run as root is left out (CI runs as root).
+    out=$(lintian --display-info --tag-display-limit 0 "$deb" 2>&1 |
+        grep -v '^running with root privileges')
     echo "lintian:"
     [[ -n $out ]] && echo "$out"
     grep -qE '^[EW]: ' <<<"$out" && fail "lintian reports errors or warnings"
