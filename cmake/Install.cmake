@@ -123,8 +123,16 @@ if(BUILD_TESTING)
     # Installs into a scratch folder, so it needs the program built, as every test here does.
     add_test(NAME install_tree
         COMMAND bash "${check}" tree "${PROJECT_BINARY_DIR}" "${QUORVEL_APP_ID}")
-    # Makes the Debian package with cpack and has lintian check it.
-    add_test(NAME package_lintian COMMAND bash "${check}" lintian "${PROJECT_BINARY_DIR}")
+    # Makes the Debian package with cpack and has lintian check it; the hardening flags are looked
+    # for only where the build asked for them (the sanitizer builds do not).
+    if(QUORVEL_HARDENING)
+        set(hardened hardened)
+    else()
+        set(hardened unhardened)
+    endif()
+    add_test(NAME package_lintian
+        COMMAND bash "${check}" lintian "${PROJECT_BINARY_DIR}" ${hardened})
+    unset(hardened)
     set_tests_properties(desktop_file_valid metainfo_valid install_tree package_lintian PROPERTIES
         LABELS "offscreen;install" SKIP_RETURN_CODE 77)
     unset(check)

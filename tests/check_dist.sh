@@ -4,7 +4,8 @@
 #   check_dist.sh desktop FILE.desktop     desktop-file-validate, failing on its warnings too
 #   check_dist.sh metainfo FILE.xml        appstreamcli validate --no-net --strict
 #   check_dist.sh tree BUILD_DIR APP_ID    installs into a scratch prefix and checks the result
-#   check_dist.sh lintian BUILD_DIR        makes the Debian package and runs lintian on it
+#   check_dist.sh lintian BUILD_DIR hardened|unhardened
+#                                          makes the Debian package and runs lintian on it
 # Exits 77 (ctest's "skipped") when a validator is not installed: tools/deps.sh test installs them.
 set -uo pipefail
 
@@ -124,7 +125,7 @@ check_tree() {
 check_lintian() {
     need lintian lintian
     need dpkg-shlibdeps dpkg-dev
-    local build=$1
+    local build=$1 hardened=$2
     root=$(mktemp -d) || exit 1
     trap 'rm -rf "$root"' EXIT
     if ! (cd "$root" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$root") \
@@ -146,6 +147,10 @@ check_lintian() {
     echo "lintian:"
     [[ -n $out ]] && echo "$out"
     grep -qE '^[EW]: ' <<<"$out" && fail "lintian reports errors or warnings"
+    if [[ $hardened != hardened ]]; then
+        echo "not looking for the stack protector: the build was configured without hardening"
+        return
+    fi
     need nm binutils
     dpkg-deb --extract "$deb" "$root/unpacked"
     local symbols
@@ -159,9 +164,10 @@ case "${1:-}" in
 desktop) check_desktop "$2" || status=1 ;;
 metainfo) check_metainfo "$2" || status=1 ;;
 tree) check_tree "$2" "$3" ;;
-lintian) check_lintian "$2" ;;
+lintian) check_lintian "$2" "$3" ;;
 *)
-    echo "usage: $0 desktop FILE | metainfo FILE | tree BUILD_DIR APP_ID | lintian BUILD_DIR" >&2
+    echo "usage: $0 desktop FILE | metainfo FILE | tree BUILD_DIR APP_ID |" \
+        "lintian BUILD_DIR hardened|unhardened" >&2
     exit 2
     ;;
 esac
