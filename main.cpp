@@ -1,4 +1,6 @@
 // Quorvel: lists the player's Duke Nukem 3D maps and starts the game on the chosen one.
+#include "core/commandline.h"
+#include "runtime/display.h"
 #include "runtime/messages.h"
 #include "runtime/process.h"
 #include "windows/windowset.h"
@@ -6,11 +8,26 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <cstdio>
+
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    // --version and --help need no display.
+    if (const auto answer = quorvel::commandLineAnswer(argc, argv)) {
+        std::fputs(answer->c_str(), stdout);
+        return 0;
+    }
+    // Qt would abort where there is no display: say so in one line instead.
+    const auto display = quorvel::runtime::chooseDisplay(quorvel::runtime::findDisplays(argc, argv));
+    if (const std::string problem = quorvel::runtime::displayProblem(display); !problem.empty()) {
+        std::fprintf(stderr, "%s\n", problem.c_str());
+        return 1;
+    }
+    quorvel::runtime::QtArguments arguments(argc, argv, display);
+
+    QApplication app(arguments.argc(), arguments.argv());
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0"));
+    QApplication::setApplicationVersion(QString::fromLatin1(quorvel::Version));
     QApplication::setDesktopFileName(QStringLiteral("org.orsiveth.Quorvel"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/art/quorvel.png")));
     // Windows are hidden, never closed; only "Exit" (or closing a main window) ends the run.

@@ -1,14 +1,73 @@
 #include "runtime/controls.h"
 
+#include <QAccessibleWidget>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
 namespace quorvel::runtime {
 
+namespace {
+
+// A picture or caption as a screen reader sees it, with a press action where a click does
+// something.
+class AccessibleClickLabel final : public QAccessibleWidget {
+public:
+    explicit AccessibleClickLabel(ClickLabel *label)
+        : QAccessibleWidget(label)
+    {
+    }
+
+    QAccessible::Role role() const override
+    {
+        return label()->pixmap().isNull() ? QAccessible::StaticText : QAccessible::Graphic;
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        QString text = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && text.isEmpty())
+            text = label()->text();
+        return text;
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (label()->isClickable() && label()->isEnabled())
+            names.prepend(pressAction());
+        return names;
+    }
+
+    void doAction(const QString &actionName) override
+    {
+        if (actionName == pressAction() && label()->isClickable()) {
+            // As a click comes: from the event loop, after the screen reader has its answer.
+            QMetaObject::invokeMethod(label(), &ClickLabel::click, Qt::QueuedConnection);
+            return;
+        }
+        QAccessibleWidget::doAction(actionName);
+    }
+
+private:
+    ClickLabel *label() const { return static_cast<ClickLabel *>(widget()); }
+};
+
+QAccessibleInterface *accessibleControl(const QString &className, QObject *object)
+{
+    if (className == QLatin1StringView(ClickLabel::staticMetaObject.className()))
+        return new AccessibleClickLabel(static_cast<ClickLabel *>(object));
+    return nullptr;
+}
+
+} // namespace
+
 ClickLabel::ClickLabel(QWidget *parent)
     : QLabel(parent)
 {
+    static const bool accessible = (QAccessible::installFactory(accessibleControl), true);
+    Q_UNUSED(accessible);
     setAlignment(Qt::AlignLeft | Qt::AlignTop); // captions start at the control's top-left
 }
 
@@ -18,11 +77,20 @@ void ClickLabel::setText(const QString &text)
     setAccessibleName(text);
 }
 
-void ClickLabel::setPicture(const QPixmap &picture, const QString &tooltip)
+void ClickLabel::setPicture(const QPixmap &picture, const QString &name)
 {
     setPixmap(picture);
-    setToolTip(tooltip);
-    setAccessibleName(tooltip);
+    setAccessibleName(name);
+}
+
+bool ClickLabel::isClickable() const
+{
+    return isSignalConnected(QMetaMethod::fromSignal(&ClickLabel::clicked));
+}
+
+void ClickLabel::click()
+{
+    emit clicked();
 }
 
 void ClickLabel::mousePressEvent(QMouseEvent *event)

@@ -7,14 +7,19 @@
 
 namespace quorvel::runtime {
 
-// A label or a picture with a Click event. A picture carries its tooltip as its accessible name,
-// so a screen reader has something to say for it.
+// A label or a picture with a Click event. A picture is given a name, so a screen reader has
+// something to say for it; a screen reader can also press it, which does what a click does.
 class ClickLabel : public QLabel {
     Q_OBJECT
 public:
     explicit ClickLabel(QWidget *parent = nullptr);
     void setText(const QString &text);
-    void setPicture(const QPixmap &picture, const QString &tooltip);
+    void setPicture(const QPixmap &picture, const QString &name);
+
+    // Whether a click does anything: only then is there something to press.
+    bool isClickable() const;
+    // Does what a click does.
+    void click();
 
 signals:
     void clicked();

@@ -2,6 +2,8 @@
 
 #include "runtime/paths.h"
 
+#include <QAbstractItemView>
+#include <QAccessibleWidget>
 #include <QDir>
 #include <QFileInfo>
 #include <QSignalBlocker>
@@ -12,6 +14,63 @@
 namespace quorvel::runtime {
 
 namespace {
+
+// Qt names a combo box after what it shows on Linux ("/"); a screen reader should hear what the
+// list is, its accessible name, and the drive as its value. Otherwise as Qt's own: the drop-down
+// list as its child, and an action to open it.
+class AccessibleDriveList final : public QAccessibleWidget {
+public:
+    explicit AccessibleDriveList(QComboBox *box)
+        : QAccessibleWidget(box, QAccessible::ComboBox)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return box()->currentText();
+        return QAccessibleWidget::text(t);
+    }
+
+    int childCount() const override { return 1; }
+
+    QAccessibleInterface *child(int index) const override
+    {
+        return index == 0 ? QAccessible::queryAccessibleInterface(box()->view()) : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return child && child->object() == box()->view() ? 0 : -1;
+    }
+
+    QStringList actionNames() const override
+    {
+        return QStringList{showMenuAction(), pressAction()} + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString &actionName) override
+    {
+        if (actionName != showMenuAction() && actionName != pressAction()) {
+            QAccessibleWidget::doAction(actionName);
+            return;
+        }
+        if (box()->view()->isVisible())
+            box()->hidePopup();
+        else
+            box()->showPopup();
+    }
+
+private:
+    QComboBox *box() const { return static_cast<QComboBox *>(widget()); }
+};
+
+QAccessibleInterface *accessibleDriveList(const QString &className, QObject *object)
+{
+    if (className == QLatin1StringView(DriveListBox::staticMetaObject.className()))
+        return new AccessibleDriveList(static_cast<QComboBox *>(object));
+    return nullptr;
+}
 
 struct Volume {
     QString root; // '/' form, as QStorageInfo gives it
@@ -100,6 +159,8 @@ QStringList rootsOf(const QList<Volume> &volumes)
 DriveListBox::DriveListBox(QWidget *parent)
     : QComboBox(parent)
 {
+    static const bool accessible = (QAccessible::installFactory(accessibleDriveList), true);
+    Q_UNUSED(accessible);
     // activated() comes from the player only, by mouse, keyboard or wheel; setCurrentIndex()
     // from our own code does not send it.
     connect(this, &QComboBox::activated, this, [this](int) {

@@ -3,17 +3,35 @@
 #include "windows/twips.h"
 #include "windows/windowset.h"
 
+#include "runtime/display.h"
+
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QScreen>
 
 namespace quorvel::windows {
 
-Form::Form(WindowSet &windows, const QString &name, QSize clientTwips, QColor background)
+namespace {
+
+// Screen readers hear each of the three as a window, not as a pane of something else.
+QAccessibleInterface *accessibleForm(const QString &className, QObject *object)
+{
+    if (className == QLatin1StringView(Form::staticMetaObject.className()) && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+    return nullptr;
+}
+
+} // namespace
+
+Form::Form(WindowSet &windows, const QString &name, const QString &title, QSize clientTwips,
+           QColor background)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint)
     , m_windows(windows)
 {
+    static const bool accessible = (QAccessible::installFactory(accessibleForm), true);
+    Q_UNUSED(accessible);
     setObjectName(name);
-    setAccessibleName(name);
+    setAccessibleName(title);
     setFont(defaultFont());
     QPalette colours = palette();
     colours.setColor(QPalette::Window, background);
@@ -21,6 +39,7 @@ Form::Form(WindowSet &windows, const QString &name, QSize clientTwips, QColor ba
     setAutoFillBackground(true);
     resize(twipsToPixels(this, clientTwips));
     centreOnScreen();
+    runtime::useWindowFrame(*this);
 }
 
 QFont Form::defaultFont(qreal pointSize)

@@ -12,7 +12,10 @@ class WindowSet;
 class Form : public QWidget {
     Q_OBJECT
 public:
-    Form(WindowSet &windows, const QString &name, QSize clientTwips, QColor background);
+    // `name` is the window's name in code ("Form1"), `title` what a screen reader calls it: the
+    // windows have no caption to show it.
+    Form(WindowSet &windows, const QString &name, const QString &title, QSize clientTwips,
+         QColor background);
 
     // Runs once, right after the window and its controls are built.
     virtual void Form_Load() {}

@@ -8,16 +8,17 @@
 #include "windows/form3.h"
 #include "windows/windowset.h"
 
-#include "runtime/controls.h"
+#include <QShortcut>
 
 namespace quorvel::windows {
 
 namespace {
 const auto ConfigureHint = QStringLiteral("Click here to configure");
-}
+const auto MakerName = QStringLiteral("Orsiveth Computer Systems");
+} // namespace
 
 Form1::Form1(WindowSet &windows)
-    : Form(windows, QStringLiteral("Form1"), {4845, 5055}, QColor(0xC0, 0xC0, 0xC0))
+    : Form(windows, QStringLiteral("Form1"), QStringLiteral("Quorvel"), {4845, 5055}, QColor(0xC0, 0xC0, 0xC0))
     , m_image1(new runtime::ClickLabel(this))
     , m_label1(new runtime::ClickLabel(this))
     , m_command1(new runtime::CommandButton(QStringLiteral("Load Duke 3D Level"), this))
@@ -29,6 +30,7 @@ Form1::Form1(WindowSet &windows)
 
     m_image1->setObjectName(QStringLiteral("Image1"));
     m_image1->setPicture(QPixmap(QStringLiteral(":/art/title.png")), ConfigureHint);
+    m_image1->setToolTip(ConfigureHint);
     m_image1->setFrameStyle(QFrame::Box | QFrame::Plain); // the one-pixel flat border
     m_image1->setLineWidth(1);
     place(m_image1, 120, 120, 4605, 2610);
@@ -49,8 +51,8 @@ Form1::Form1(WindowSet &windows)
     place(m_file1, 2640, 2880, 1935, 1845);
 
     m_image3->setObjectName(QStringLiteral("Image3"));
-    m_image3->setPicture(QPixmap(QStringLiteral(":/art/logo.png")),
-                         QStringLiteral("Orsiveth Computer Systems"));
+    m_image3->setPicture(QPixmap(QStringLiteral(":/art/logo.png")), MakerName);
+    m_image3->setToolTip(MakerName);
     place(m_image3, 360, 3600, 1770, 690);
 
     m_command2->setObjectName(QStringLiteral("Command2"));
@@ -69,6 +71,11 @@ Form1::Form1(WindowSet &windows)
     connect(m_image1, &runtime::ClickLabel::clicked, this, &Form1::Image1_Click);
     connect(m_label1, &runtime::ClickLabel::clicked, this, &Form1::Label1_Click);
     connect(m_image3, &runtime::ClickLabel::clicked, this, &Form1::Image3_Click);
+
+    // The keys for the two pictures, which are not in the tab order: F2 as the title picture
+    // (configuration), F1 as the logo (about).
+    connect(new QShortcut(Qt::Key_F2, this), &QShortcut::activated, this, &Form1::Image1_Click);
+    connect(new QShortcut(Qt::Key_F1, this), &QShortcut::activated, this, &Form1::Image3_Click);
 
     m_timer1.setInterval(3000);
     connect(&m_timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);

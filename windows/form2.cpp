@@ -32,7 +32,8 @@ QLabel *greyLabel(const QString &text, QWidget *parent)
 } // namespace
 
 Form2::Form2(WindowSet &windows)
-    : Form(windows, QStringLiteral("Form2"), {4230, 4275}, QColor(0x80, 0x00, 0x00))
+    : Form(windows, QStringLiteral("Form2"), QStringLiteral("Quorvel Configuration"),
+           {4230, 4275}, QColor(0x80, 0x00, 0x00))
     , m_texture(QStringLiteral(":/art/texture.png"))
     , m_label3(greyLabel(QStringLiteral("Quorvel Configuration"), this))
     , m_label1(greyLabel(QStringLiteral("Duke Nukem 3D Path"), this))

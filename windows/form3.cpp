@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QShortcut>
 
 namespace quorvel::windows {
 
@@ -24,7 +25,7 @@ QStringList artText(const QString &name)
 } // namespace
 
 Form3::Form3(WindowSet &windows)
-    : Form(windows, QStringLiteral("Form3"), {3360, 2490},
+    : Form(windows, QStringLiteral("Form3"), QStringLiteral("About Quorvel"), {3360, 2490},
            QApplication::palette().color(QPalette::Button))
     , m_image1(new runtime::ClickLabel(this))
     , m_image3(new runtime::ClickLabel(this))
@@ -37,12 +38,14 @@ Form3::Form3(WindowSet &windows)
     const QStringList tooltip = artText(QStringLiteral("about-tooltip.txt"));
 
     m_image1->setObjectName(QStringLiteral("Image1"));
+    // The same logo as in the main window, but without its tooltip: only the portrait has one.
     m_image1->setPicture(QPixmap(QStringLiteral(":/art/logo.png")),
                          QStringLiteral("Orsiveth Computer Systems"));
     place(m_image1, 0, 360, 1770, 690);
 
     m_image3->setObjectName(QStringLiteral("Image3"));
     m_image3->setPicture(QPixmap(QStringLiteral(":/art/about.png")), tooltip.value(0));
+    m_image3->setToolTip(tooltip.value(0));
     place(m_image3, 1800, 240, 1305, 1725);
 
     m_label3->setObjectName(QStringLiteral("Label3"));
@@ -67,6 +70,8 @@ Form3::Form3(WindowSet &windows)
     connect(m_label1, &runtime::ClickLabel::clicked, this, &Form3::Label1_Click);
     connect(m_label2, &runtime::ClickLabel::clicked, this, &Form3::Label2_Click);
     connect(m_label3, &runtime::ClickLabel::clicked, this, &Form3::Label3_Click);
+    // Esc as a click on the window.
+    connect(new QShortcut(Qt::Key_Escape, this), &QShortcut::activated, this, &Form3::Form_Click);
 
     // Both run from creation to the end of the run and are never restarted.
     m_timer1.setInterval(3000);

@@ -4,6 +4,8 @@
 #include "windows/form2.h"
 #include "windows/form3.h"
 
+#include "runtime/display.h"
+
 namespace quorvel::windows {
 
 WindowSet::WindowSet(runtime::ProcessStarter &processes, runtime::MessageBoxes &messages)
@@ -42,7 +44,13 @@ Form2 &WindowSet::form2()
 
 Form3 &WindowSet::form3()
 {
-    return reference(m_form3, *this);
+    const bool creating = !m_form3;
+    Form3 &about = reference(m_form3, *this);
+    // A Wayland compositor places windows itself; told that the about window belongs to the
+    // main one, it opens it over it.
+    if (creating && runtime::showsOnWayland())
+        runtime::setTransientParent(about, form1());
+    return about;
 }
 
 void WindowSet::start()
@@ -72,11 +80,14 @@ void WindowSet::activate(Form &form)
 
 void WindowSet::hide(Form &form)
 {
-    const bool wasActive = m_active == &form;
+    // Only a window that has the focus hands it on: when another program is in front (the game,
+    // most often), a window hiding by itself must not take the focus from it.
+    const bool wasActive = form.isActiveWindow();
+    if (m_active == &form)
+        m_active = nullptr;
     form.hide();
     if (!wasActive || m_ended)
         return;
-    m_active = nullptr;
     for (Form *next : {static_cast<Form *>(m_form1.get()), static_cast<Form *>(m_form2.get()),
                        static_cast<Form *>(m_form3.get())}) {
         if (next && next->isVisible()) {

@@ -1,0 +1,16 @@
+// The two questions Quorvel answers on its command line, before it needs any window: --version
+// and --help. Every other argument is left to Qt and otherwise ignored.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace quorvel {
+
+inline constexpr char Version[] = "1.0";
+
+// The text to print on standard output for the first of --version or --help among the
+// arguments; nothing when neither is there.
+std::optional<std::string> commandLineAnswer(int argc, const char *const *argv);
+
+} // namespace quorvel
