@@ -233,13 +233,13 @@ void useWindowFrame(QWidget &window)
         return;
     }
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11)
+    if (QGuiApplication::platformName() != u"xcb" || !x11 || !x11->connection())
         return;
     // Qt can ask for a frame with a title bar or for none at all; a border alone (which window
     // managers draw sizable, and GNOME's reads as "border only") is set here, after Qt wrote
     // its own hints when the window was made.
-    const auto id = xcb_window_t(window.winId());
     xcb_connection_t *connection = x11->connection();
+    const auto id = xcb_window_t(window.winId());
     const xcb_atom_t hints = atom(connection, "_MOTIF_WM_HINTS");
     if (hints == XCB_ATOM_NONE)
         return;

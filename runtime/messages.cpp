@@ -1,7 +1,9 @@
 #include "runtime/messages.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QStyle>
 
 namespace quorvel::runtime {
 
@@ -20,6 +22,15 @@ void SystemMessageBoxes::show(QWidget *parent, const QString &text, const QStrin
     else if (icon == MessageIcon::Warning)
         boxIcon = QMessageBox::Warning;
     QMessageBox box(boxIcon, title, text, QMessageBox::Ok, parent);
+    // The box is sized for its text; a short text under a longer title would have the window
+    // manager cut the title ("Quo...rror"). Room for the title as frames draw it, bold, beside
+    // the frame's icon and buttons, each about a title bar high.
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    const int titleBar = box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
+    const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(title) + 5 * titleBar;
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
+        grid->addItem(new QSpacerItem(titleWidth, 0), grid->rowCount(), 0, 1, grid->columnCount());
     box.exec();
 }
 

@@ -133,7 +133,10 @@ void TestAboutWindow::texts()
     QVERIFY2(web.endsWith(u".example"_s) || web.contains(u".example/"_s), qPrintable(web));
     QVERIFY(!control<QLabel>(about, u"Image3"_s)->toolTip().isEmpty());
     QVERIFY(!control<QLabel>(about, u"Image3"_s)->pixmap().isNull());
-    QCOMPARE(control<QLabel>(about, u"Image1"_s)->toolTip(), u"Orsiveth Computer Systems"_s);
+    // Of the two pictures, only the portrait has a tooltip; the main window's logo keeps its own.
+    QCOMPARE(control<QLabel>(about, u"Image1"_s)->toolTip(), QString());
+    QCOMPARE(control<QLabel>(windows.form1(), u"Image3"_s)->toolTip(),
+             u"Orsiveth Computer Systems"_s);
 }
 
 QTEST_MAIN(TestAboutWindow)

@@ -46,6 +46,7 @@ private slots:
     void launchesTheGame();
     void missingMapsFolderIsToldInTheList();
     void hintHidesAtFirstTick();
+    void aboutHidingBehindAnotherProgram();
     void tabOrder();
 
 private:
@@ -74,6 +75,17 @@ void TestMainWindow::moves_data()
                                           << L{u"Form1"_s} << u"Form1"_s;
     QTest::newRow("about hides on its timer") << true << L{u"Image3"_s, u"Form3.Timer2"_s}
                                               << L{u"Form1"_s} << u"Form1"_s;
+    QTest::newRow("F2 as the title picture") << true << L{u"F2"_s} << L{u"Form2"_s} << u"Form2"_s;
+    QTest::newRow("F1 as the logo") << true << L{u"F1"_s} << L{u"Form1"_s, u"Form3"_s}
+                                    << u"Form3"_s;
+    QTest::newRow("F1 twice") << true << L{u"F1"_s, u"F1"_s} << L{u"Form1"_s, u"Form3"_s}
+                              << u"Form3"_s;
+    QTest::newRow("Esc closes about") << true << L{u"F1"_s, u"Esc"_s} << L{u"Form1"_s}
+                                      << u"Form1"_s;
+    QTest::newRow("Esc in the main window does nothing") << true << L{u"Esc"_s} << L{u"Form1"_s}
+                                                         << u"Form1"_s;
+    QTest::newRow("F1 and F2 only in the main window")
+        << false << L{u"F1"_s, u"F2"_s} << L{u"Form2"_s} << u"Form2"_s;
     QTest::newRow("exit") << true << L{u"Command2"_s} << L{} << QString();
     QTest::newRow("exit with about shown") << true << L{u"Image3"_s, u"Command2"_s} << L{}
                                            << QString();
@@ -95,10 +107,23 @@ void TestMainWindow::moves()
     RecordingRun run;
     auto &[starter, messages, windows] = run;
     windows.start();
+    QVERIFY(activationSettled(windows));
 
     for (const QString &step : steps) {
         auto &f1 = windows.form1();
-        if (step == u"Command3")
+        const auto key = [](Qt::Key k) {
+            QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget()
+                                                          : QApplication::activeWindow();
+            QVERIFY(target);
+            QTest::keyClick(target, k);
+        };
+        if (step == u"F1")
+            key(Qt::Key_F1);
+        else if (step == u"F2")
+            key(Qt::Key_F2);
+        else if (step == u"Esc")
+            key(Qt::Key_Escape);
+        else if (step == u"Command3")
             windows.form2().Command3_Click();
         else if (step == u"Image1")
             f1.Image1_Click();
@@ -120,6 +145,7 @@ void TestMainWindow::moves()
             closeByWindowSystem(windows.form3());
         else
             QFAIL(qPrintable(u"unknown step "_s + step));
+        QVERIFY(activationSettled(windows));
     }
 
     QCOMPARE(visibleForms(windows), visible);
@@ -146,6 +172,7 @@ void TestMainWindow::activationRelists()
 
     // The about window hiding gives the main window back, which lists again.
     windows.form1().Image3_Click();
+    QVERIFY(activationSettled(windows));
     QVERIFY(writeFile(QDir(start.maps).filePath(u"newer.map"_s), "x"));
     windows.form3().Label3_Click();
     QVERIFY(listed(mapList(windows)).contains(u"newer.map"_s));
@@ -248,6 +275,7 @@ void TestMainWindow::missingMapsFolderIsToldInTheList()
     // Once the folder is there, the next activation lists it.
     QVERIFY(writeFile(QDir(start.maps).filePath(u"a.map"_s), "x"));
     windows.form1().Image3_Click();
+    QVERIFY(activationSettled(windows));
     windows.form3().Form_Click();
     QCOMPARE(list->fileNames(), QStringList{u"a.map"_s});
     QVERIFY(list->placeholderText().isEmpty());
@@ -282,6 +310,38 @@ void TestMainWindow::hintHidesAtFirstTick()
     QVERIFY(otherHint->isVisible());
     other.form1().timer1().setInterval(1);
     QTRY_VERIFY(!otherHint->isVisible());
+}
+
+void TestMainWindow::aboutHidingBehindAnotherProgram()
+{
+    StartFolder start;
+    QVERIFY(start.valid);
+    RecordingRun run;
+    auto &[starter, messages, windows] = run;
+    windows.start();
+    windows.form1().Image3_Click();
+    QVERIFY(activationSettled(windows));
+
+    // Another program comes to the front (the game, most often).
+    QWidget game;
+    game.setObjectName(u"game"_s);
+    game.show();
+    game.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&game));
+    QVERIFY(writeFile(QDir(start.maps).filePath(u"late.map"_s), "x"));
+
+    windows.form3().Timer2_Timer();
+    QVERIFY(!windows.form3().isVisible());
+    QCoreApplication::processEvents();
+    QCOMPARE(QApplication::activeWindow(), &game);
+    QVERIFY(windows.activeForm() != &windows.form1());
+    QVERIFY(!listed(mapList(windows)).contains(u"late.map"_s));
+
+    // Opened again, it is a fresh activation: the notice is back in place of the web address.
+    windows.form3().Timer1_Timer();
+    windows.form1().Image3_Click();
+    QVERIFY(control<QWidget>(windows.form3(), u"Label2"_s)->isVisible());
+    QVERIFY(!control<QWidget>(windows.form3(), u"Label4"_s)->isVisible());
 }
 
 void TestMainWindow::tabOrder()

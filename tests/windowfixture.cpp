@@ -6,6 +6,7 @@
 
 #include <QCloseEvent>
 #include <QItemSelectionModel>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -70,4 +71,12 @@ void closeByWindowSystem(QWidget &form)
 {
     QCloseEvent close;
     QApplication::sendEvent(&form, &close);
+}
+
+bool activationSettled(quorvel::windows::WindowSet &windows)
+{
+    return QTest::qWaitFor([&] {
+        const quorvel::windows::Form *active = windows.activeForm();
+        return !active || QApplication::activeWindow() == active;
+    });
 }

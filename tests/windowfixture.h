@@ -58,5 +58,9 @@ QStringList listed(const QAbstractItemView *list);
 // Makes the line showing `text` current and selected, as arrow keys would.
 bool selectLine(QAbstractItemView *list, const QString &text);
 
+// Waits until the window system has given the focus to the window the window set made active,
+// as it has by the time a player acts again. False when it never does.
+bool activationSettled(quorvel::windows::WindowSet &windows);
+
 // As Alt+F4 or the task list would.
 void closeByWindowSystem(QWidget &form);
