@@ -1,4 +1,6 @@
-// What a screen reader finds in each window: every control, with its name and role.
+// What a screen reader finds: each window by its name and as a window, a name on every control
+// the keyboard reaches, the drive list by what it is, and the pictures pressed as clicks are.
+#include "runtime/controls.h"
 #include "windows/form1.h"
 #include "windows/form2.h"
 #include "windows/form3.h"
@@ -11,20 +13,21 @@
 #include <QTest>
 
 using namespace Qt::StringLiterals;
+using quorvel::runtime::ClickLabel;
 using quorvel::windows::WindowSet;
 
 namespace {
 
-// name -> role of every accessible object below `root`.
-void collect(QAccessibleInterface *node, QMultiMap<QString, QAccessible::Role> &found)
+QAccessibleInterface *accessible(QObject *object)
 {
-    for (int i = 0; i < node->childCount(); ++i) {
-        QAccessibleInterface *child = node->child(i);
-        if (!child)
-            continue;
-        found.insert(child->text(QAccessible::Name), child->role());
-        collect(child, found);
-    }
+    return QAccessible::queryAccessibleInterface(object);
+}
+
+QStringList actionsOf(QObject *object)
+{
+    QAccessibleInterface *iface = accessible(object);
+    QAccessibleActionInterface *actions = iface ? iface->actionInterface() : nullptr;
+    return actions ? actions->actionNames() : QStringList();
 }
 
 } // namespace
@@ -34,72 +37,164 @@ class TestAccessibility : public QObject {
 private slots:
     void init() { m_previous = QDir::currentPath(); }
     void cleanup() { QDir::setCurrent(m_previous); }
-    void everyControlHasNameAndRole_data();
-    void everyControlHasNameAndRole();
+    void windowsAreNamedWindows_data();
+    void windowsAreNamedWindows();
+    void everyFocusableControlHasAName_data();
+    void everyFocusableControlHasAName();
+    void driveListIsNamedAsSuch();
+    void pressDoesWhatAClickDoes_data();
+    void pressDoesWhatAClickDoes();
+    void nothingToPressWhereAClickDoesNothing_data();
+    void nothingToPressWhereAClickDoesNothing();
 
 private:
     QString m_previous;
 };
 
-void TestAccessibility::everyControlHasNameAndRole_data()
+void TestAccessibility::windowsAreNamedWindows_data()
 {
     QTest::addColumn<QString>("form");
     QTest::addColumn<QString>("name");
-    QTest::addColumn<int>("role");
-    const auto row = [](const char *form, const QString &name, QAccessible::Role role) {
-        QTest::addRow("%s: %s", form, qPrintable(name)) << QString::fromLatin1(form) << name << int(role);
-    };
-    row("Form1", u"Click here to configure"_s, QAccessible::Graphic);
-    row("Form1", u"Click here to configure"_s, QAccessible::StaticText);
-    row("Form1", u"Load Duke 3D Level"_s, QAccessible::Button);
-    row("Form1", u"Maps"_s, QAccessible::List);
-    row("Form1", u"Orsiveth Computer Systems"_s, QAccessible::Graphic);
-    row("Form1", u"Exit"_s, QAccessible::Button);
-    row("Form2", u"Quorvel Configuration"_s, QAccessible::StaticText);
-    row("Form2", u"Duke Nukem 3D Path"_s, QAccessible::StaticText);
-    row("Form2", u"Duke Nukem 3D Path"_s, QAccessible::EditableText);
-    // On Linux Qt names a combo box by what it shows (the drive), as screen readers expect there.
-#ifdef Q_OS_UNIX
-    row("Form2", u"<shown drive>"_s, QAccessible::ComboBox);
-#else
-    row("Form2", u"Drive"_s, QAccessible::ComboBox);
-#endif
-    row("Form2", u"Folders"_s, QAccessible::List);
-    row("Form2", u"Game program"_s, QAccessible::List);
-    row("Form2", u"Update"_s, QAccessible::Button);
-    row("Form2", u"Return to Quorvel"_s, QAccessible::Button);
-    row("Form3", u"Orsiveth Computer Systems"_s, QAccessible::Graphic);
-    row("Form3", u"Halvard"_s, QAccessible::Graphic); // the portrait, by its tooltip
-    row("Form3", u"Quorvel"_s, QAccessible::StaticText);
-    row("Form3", u"Version 1.0"_s, QAccessible::StaticText);
+    QTest::newRow("main") << u"Form1"_s << u"Quorvel"_s;
+    QTest::newRow("configuration") << u"Form2"_s << u"Quorvel Configuration"_s;
+    QTest::newRow("about") << u"Form3"_s << u"About Quorvel"_s;
 }
 
-void TestAccessibility::everyControlHasNameAndRole()
+void TestAccessibility::windowsAreNamedWindows()
 {
     QFETCH(QString, form);
     QFETCH(QString, name);
-    QFETCH(int, role);
+    StartFolder start;
+    QVERIFY(start.valid);
+    RecordingRun run;
+    auto &[starter, messages, windows] = run;
+    windows.start();
+    QWidget &window = formNamed(windows, form);
+    QAccessibleInterface *iface = accessible(&window);
+    QVERIFY(iface);
+    QCOMPARE(iface->text(QAccessible::Name), name);
+    QCOMPARE(iface->role(), QAccessible::Window);
+    QVERIFY(window.windowTitle().isEmpty()); // still no caption of its own
+}
+
+void TestAccessibility::everyFocusableControlHasAName_data()
+{
+    QTest::addColumn<QString>("form");
+    for (const char *form : {"Form1", "Form2", "Form3"})
+        QTest::newRow(form) << QString::fromLatin1(form);
+}
+
+void TestAccessibility::everyFocusableControlHasAName()
+{
+    QFETCH(QString, form);
+    StartFolder start;
+    QVERIFY(start.valid);
+    RecordingRun run;
+    auto &[starter, messages, windows] = run;
+    windows.start();
+    QWidget &window = formNamed(windows, form);
+    int focusable = 0;
+    const QList<QWidget *> controls = window.findChildren<QWidget *>();
+    for (QWidget *control : controls) {
+        if (!(control->focusPolicy() & Qt::TabFocus) || !control->isVisibleTo(&window))
+            continue;
+        ++focusable;
+        QAccessibleInterface *iface = accessible(control);
+        QVERIFY2(iface, qPrintable(control->objectName()));
+        QVERIFY2(!iface->text(QAccessible::Name).trimmed().isEmpty(),
+                 qPrintable(u"no name: "_s + control->objectName() + u' '
+                            + QString::fromLatin1(control->metaObject()->className())));
+    }
+    // The main and configuration windows are worked by keyboard.
+    if (form != u"Form3")
+        QVERIFY(focusable >= 3);
+}
+
+void TestAccessibility::driveListIsNamedAsSuch()
+{
+    StartFolder start;
+    QVERIFY(start.valid);
+    RecordingRun run;
+    auto &[starter, messages, windows] = run;
+    windows.start();
+    auto *drive = control<QComboBox>(windows.form2(), u"Drive1"_s);
+    QVERIFY(drive);
+    QAccessibleInterface *iface = accessible(drive);
+    QCOMPARE(iface->role(), QAccessible::ComboBox);
+    QCOMPARE(iface->text(QAccessible::Name), u"Drive"_s);
+    // What it shows is its value, and the drop-down list is its child.
+    QVERIFY(!drive->currentText().isEmpty());
+    QCOMPARE(iface->text(QAccessible::Value), drive->currentText());
+    QCOMPARE(iface->childCount(), 1);
+    QCOMPARE(iface->child(0)->object(), drive->view());
+    QCOMPARE(iface->indexOfChild(iface->child(0)), 0);
+    QVERIFY(actionsOf(drive).contains(QAccessibleActionInterface::showMenuAction()));
+}
+
+void TestAccessibility::pressDoesWhatAClickDoes_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("picture");
+    QTest::newRow("title picture") << u"Form1"_s << u"Image1"_s;
+    QTest::newRow("hint") << u"Form1"_s << u"Label1"_s;
+    QTest::newRow("logo") << u"Form1"_s << u"Image3"_s;
+    QTest::newRow("about: logo") << u"Form3"_s << u"Image1"_s;
+    QTest::newRow("about: portrait") << u"Form3"_s << u"Image3"_s;
+    QTest::newRow("about: version") << u"Form3"_s << u"Label1"_s;
+}
+
+void TestAccessibility::pressDoesWhatAClickDoes()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, picture);
+    // The same steps twice, once by mouse and once by the press action: same windows after.
+    QStringList byMouse;
+    for (const bool press : {false, true}) {
+        StartFolder start;
+        QVERIFY(start.valid);
+        RecordingRun run;
+        auto &[starter, messages, windows] = run;
+        windows.start();
+        if (form == u"Form3")
+            windows.form1().Image3_Click();
+        QVERIFY(activationSettled(windows));
+        auto *target = control<ClickLabel>(formNamed(windows, form), picture);
+        QVERIFY(target);
+        if (press) {
+            QVERIFY(actionsOf(target).contains(QAccessibleActionInterface::pressAction()));
+            accessible(target)->actionInterface()->doAction(
+                QAccessibleActionInterface::pressAction());
+            QTRY_COMPARE(visibleForms(windows), byMouse);
+        } else {
+            const QStringList before = visibleForms(windows);
+            QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
+            byMouse = visibleForms(windows);
+            QVERIFY(byMouse != before); // the click does something to press
+        }
+    }
+}
+
+void TestAccessibility::nothingToPressWhereAClickDoesNothing_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("control");
+    QTest::newRow("about: web address") << u"Form3"_s << u"Label4"_s;
+    QTest::newRow("configuration: path caption") << u"Form2"_s << u"Label1"_s;
+}
+
+void TestAccessibility::nothingToPressWhereAClickDoesNothing()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, control);
     StartFolder start;
     QVERIFY(start.valid);
     RecordingRun run;
     auto &[starter, messages, windows] = run;
     windows.start();
     windows.form1().Image3_Click();
-    QWidget *window = &formNamed(windows, form);
-    if (name == u"<shown drive>")
-        name = control<QComboBox>(*window, u"Drive1"_s)->currentText();
-    QVERIFY(!name.isEmpty());
-    QAccessibleInterface *root = QAccessible::queryAccessibleInterface(window);
-    QVERIFY(root);
-    QMultiMap<QString, QAccessible::Role> found;
-    collect(root, found);
-    QVERIFY2(found.values(name).contains(QAccessible::Role(role)),
-             qPrintable(u"found as roles: "_s + [&] {
-                 QStringList roles;
-                 for (auto r : found.values(name))
-                     roles << QString::number(r, 16);
-                 return roles.join(u", "_s);
-             }()));
+    QWidget *target = ::control<QWidget>(formNamed(windows, form), control);
+    QVERIFY(target);
+    QVERIFY(!actionsOf(target).contains(QAccessibleActionInterface::pressAction()));
 }
 
 QTEST_MAIN(TestAccessibility)
