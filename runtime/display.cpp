@@ -143,7 +143,9 @@ DisplaysFound findDisplays(int argc, char **argv)
     }
     for (QByteArray platform : chosen.split(';')) {
         // "wayland:option=value": the name is before the options.
-        platform = platform.left(platform.indexOf(':')).trimmed();
+        if (const qsizetype options = platform.indexOf(':'); options >= 0)
+            platform.truncate(options);
+        platform = platform.trimmed().toLower();
         if (!platform.isEmpty())
             found.chosen << platform;
     }
