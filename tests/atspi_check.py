@@ -1,0 +1,155 @@
+"""Quorvel as a screen reader sees it over AT-SPI, from outside the program: the windows by their
+names as windows, the pictures pressed as clicks are, the drive list by what it is, and a name on
+every control the keyboard reaches. Run by with_atspi.sh: python3 atspi_check.py QUORVEL"""
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+import pyatspi
+
+
+def fail(message):
+    print("FAIL: " + message, file=sys.stderr)
+    sys.exit(1)
+
+
+def wait_for(what, condition, seconds=20):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        found = condition()
+        if found:
+            return found
+        time.sleep(0.1)
+    fail("gave up waiting for " + what)
+
+
+def children(node):
+    try:
+        return [node.getChildAtIndex(i) for i in range(node.childCount)]
+    except Exception:  # the object went away while we looked
+        return []
+
+
+def find(node, predicate):
+    """The first object below `node` (depth first) for which `predicate` holds."""
+    for child in children(node):
+        if child is None:
+            continue
+        try:
+            if predicate(child):
+                return child
+        except Exception:
+            continue
+        found = find(child, predicate)
+        if found:
+            return found
+    return None
+
+
+def every(node, predicate, into=None):
+    into = [] if into is None else into
+    for child in children(node):
+        if child is not None:
+            if predicate(child):
+                into.append(child)
+            every(child, predicate, into)
+    return into
+
+
+def showing(node):
+    return node.getState().contains(pyatspi.STATE_SHOWING)
+
+
+def quorvel_app():
+    desktop = pyatspi.Registry.getDesktop(0)
+    for app in children(desktop):
+        if app is not None and app.name == "Quorvel":
+            return app
+    return None
+
+
+def window(app, name):
+    """The window named `name` (a child of the application), while it is on screen."""
+    for child in children(app):
+        try:
+            if child is not None and child.name == name and showing(child):
+                return child
+        except Exception:
+            continue
+    return None
+
+
+def is_window(node):
+    # Qt gives a window the AT-SPI role of a top-level frame, as screen readers expect of an
+    # application's windows; a pane would be a "filler".
+    if node.getRoleName() not in ("frame", "window"):
+        fail('"%s" is a %s, not a window' % (node.name, node.getRoleName()))
+
+
+def press(node, what):
+    action = node.queryAction()
+    names = [action.getName(i).lower() for i in range(action.nActions)]
+    if "press" not in names:
+        fail("%s offers no press action, only %s" % (what, names))
+    action.doAction(names.index("press"))
+
+
+def picture(root, name):
+    return find(root, lambda n: n.getRoleName() == "image" and n.name == name)
+
+
+def main():
+    program = sys.argv[1]
+    with tempfile.TemporaryDirectory() as start:
+        os.makedirs(os.path.join(start, "dukemaps"))
+        os.makedirs(os.path.join(start, "game"))
+        open(os.path.join(start, "dukemaps", "e1l1.map"), "w").close()
+        with open(os.path.join(start, "quorvel.ini"), "w", newline="") as ini:
+            ini.write("[Dukepath]\r\n%s\r\n\r\n" % os.path.join(start, "game"))
+        environment = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
+        quorvel = subprocess.Popen([program], cwd=start, env=environment)
+        try:
+            check(wait_for("Quorvel on the accessibility bus", quorvel_app))
+        finally:
+            quorvel.kill()
+            quorvel.wait()
+    print("PASS: windows, press actions, drive list and names as a screen reader finds them")
+
+
+def check(app):
+    main = wait_for('the window "Quorvel"', lambda: window(app, "Quorvel"))
+    is_window(main)
+
+    # The logo opens the about window; its own logo there closes it again.
+    logo = wait_for("the logo", lambda: picture(main, "Orsiveth Computer Systems"))
+    press(logo, "the logo")
+    about = wait_for('the window "About Quorvel"', lambda: window(app, "About Quorvel"))
+    is_window(about)
+    press(wait_for("the about window's logo",
+                   lambda: picture(about, "Orsiveth Computer Systems")), "the about window's logo")
+    wait_for("the about window to close", lambda: not window(app, "About Quorvel"))
+
+    # The title picture opens the configuration window, in place of the main window.
+    press(wait_for("the title picture", lambda: picture(main, "Click here to configure")),
+          "the title picture")
+    configuration = wait_for('the window "Quorvel Configuration"',
+                             lambda: window(app, "Quorvel Configuration"))
+    drive = wait_for("the drive list",
+                     lambda: find(configuration, lambda n: n.getRoleName() == "combo box"))
+    if drive.name != "Drive":
+        fail('the drive list is named "%s"' % drive.name)
+
+    for name, root in (("Quorvel", main), ("Quorvel Configuration", configuration)):
+        focusable = every(root, lambda n: n.getState().contains(pyatspi.STATE_FOCUSABLE)
+                          and showing(n))
+        if not focusable:
+            fail("nothing focusable in " + name)
+        unnamed = [n.getRoleName() for n in focusable if not n.name.strip()]
+        if unnamed:
+            fail("focusable controls without a name in %s: %s" % (name, unnamed))
+
+
+if __name__ == "__main__":
+    main()
