@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, the Debian 12 packages Quorvel needs and that are not there yet.
 #   tools/deps.sh run    what building and running Quorvel needs
-#   tools/deps.sh test   that, plus what the test suite needs (Xvfb, validators, clang, lintian)
+#   tools/deps.sh test   that, plus what the test suite needs (Xvfb, validators, clang, lintian,
+#                        a window manager, a Wayland compositor, the accessibility bus)
 set -euo pipefail
 
-packages=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-liberation)
+# libxcb1-dev: Quorvel asks the X server itself whether it answers, and for its frame.
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libxcb1-dev fonts-liberation)
 if [[ "${1:-run}" == test ]]; then
     packages+=(xvfb xauth x11-xserver-utils desktop-file-utils appstream clang libclang-rt-14-dev)
     # The package test: dpkg-buildflags for the hardening flags, dpkg-shlibdeps, and lintian.
     packages+=(dpkg-dev lintian)
+    # Frames under a real window manager; Wayland alone and with XWayland on a headless weston;
+    # the program as a screen reader reaches it over AT-SPI.
+    packages+=(openbox weston qt6-wayland xwayland at-spi2-core python3-pyatspi dbus-daemon)
 fi
 
 missing=()

@@ -9,9 +9,6 @@ bash "$src/tools/deps.sh" run
 cmake --preset default -S "$src" >/dev/null
 cmake --build "$src/build/default" --target quorvel
 
-if [[ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}" ]]; then
-    echo "No display to show Quorvel on: run it as 'xvfb-run bash $0', or with QT_QPA_PLATFORM=vnc to reach it with a VNC viewer." >&2
-    exit 1
-fi
+# Without a display Quorvel says so itself, in one line, and exits with status 1.
 cd "$here"
 exec "$src/build/default/quorvel"
