@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Builds Quorvel and renders its three windows, at 100% and at 200% (QT_SCALE_FACTOR=2), into
-# docs/screenshots/{main,configuration,about}[@2x].png, on an Xvfb server of its own.
+# Builds Quorvel and renders its three windows and a message box, at 100% and at 200%
+# (QT_SCALE_FACTOR=2), into docs/screenshots/{main,configuration,about,message}[@2x].png, on an
+# Xvfb server of its own with the openbox window manager, so that they show their frames.
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 out=$src/docs/screenshots
 
 bash "$src/tools/deps.sh" run
-# What only this script needs: the X server, a way to click, a way to grab a window.
+# What only this script needs: the X server, a window manager, a way to click, a way to grab a
+# window and to read its frame.
 extra=()
-for p in xvfb xauth xdotool imagemagick; do
+for p in xvfb xauth openbox xdotool x11-utils imagemagick; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || extra+=("$p")
 done
 if [[ ${#extra[@]} -gt 0 ]]; then
@@ -43,9 +45,10 @@ display=95
 while [[ -e /tmp/.X11-unix/X$display || -e /tmp/.X$display-lock ]]; do display=$((display + 1)); done
 Xvfb ":$display" -noreset -nolisten tcp -screen 0 1600x1200x24 >"/tmp/quorvel-shots-xvfb-$display.log" 2>&1 &
 xvfb=$!
-app=
+app= openbox=
 cleanup() {
     [[ -n $app ]] && kill "$app" 2>/dev/null && wait "$app" 2>/dev/null
+    [[ -n $openbox ]] && kill "$openbox" 2>/dev/null && wait "$openbox" 2>/dev/null
     kill "$xvfb" 2>/dev/null
     wait "$xvfb" 2>/dev/null
     rm -rf "$demo"
@@ -54,7 +57,12 @@ trap 'cleanup || true' EXIT
 for _ in $(seq 100); do [[ -e /tmp/.X11-unix/X$display ]] && break; sleep 0.1; done
 export DISPLAY=":$display"
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
-mkdir -p "$out"
+mkdir -p "$out" "$demo/home"
+# openbox with its default settings (a home of its own), ready once it runs its --startup command.
+HOME=$demo/home openbox --sm-disable --startup "touch $demo/wm-ready" >/dev/null 2>&1 &
+openbox=$!
+for _ in $(seq 100); do [[ -e $demo/wm-ready ]] && break; sleep 0.1; done
+[[ -e $demo/wm-ready ]] || { echo "openbox did not start." >&2; exit 1; }
 
 # Starts Quorvel in folder $1 and sets $win to its first window once that is on screen.
 start_in() {
@@ -72,11 +80,27 @@ stop() {
     app=
 }
 
-# Grabs window $1 into $2: only the window's own pixels (there is no window manager, so no frame).
+# Grabs window $1 with the frame openbox drew around it into $2.
 grab() {
     sleep 0.5 # let the first paint reach the screen
-    import -window "$1" "$2"
+    local l r t b x y w h
+    read -r l r t b < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,/ /g')
+    x=$(xwininfo -id "$1" | awk '/Absolute upper-left X/ {print $4}')
+    y=$(xwininfo -id "$1" | awk '/Absolute upper-left Y/ {print $4}')
+    w=$(xwininfo -id "$1" | awk '/Width:/ {print $2}')
+    h=$(xwininfo -id "$1" | awk '/Height:/ {print $2}')
+    import -window root -crop "$((w + l + r))x$((h + t + b))+$((x - l))+$((y - t))" +repage "$2"
     echo "$(basename "$2"): $(identify -format '%wx%h' "$2")"
+}
+
+# Waits for a visible window of Quorvel's other than those in $@ and prints it.
+other_window() {
+    local found
+    for _ in $(seq 50); do
+        found=$(xdotool search --onlyvisible --pid "$app" | grep -vxF "$(printf '%s\n' "$@")" | head -1 || true)
+        [[ -n $found ]] && { echo "$found"; return; }
+        sleep 0.1
+    done
 }
 
 for scale in 1 2; do
@@ -93,14 +117,17 @@ for scale in 1 2; do
     # The about window: a click on the maker's logo (24,240, 118x46 at 100%).
     xdotool mousemove --window "$main" $((83 * scale)) $((263 * scale)) click 1
     xdotool mousemove 0 0 # away, so that the logo's tooltip stays hidden
-    about=
-    for _ in $(seq 50); do
-        about=$(xdotool search --onlyvisible --pid "$app" | grep -vx "$main" | head -1 || true)
-        [[ -n $about ]] && break
-        sleep 0.1
-    done
+    about=$(other_window "$main")
     [[ -n $about ]] || { echo "The about window did not open." >&2; exit 1; }
     grab "$about" "$out/about$suffix.png"
+
+    # Esc closes it; with no map chosen, "Load Duke 3D Level" gives its message box.
+    xdotool key Escape
+    sleep 0.3
+    xdotool key Tab Return
+    box=$(other_window "$main" "$about")
+    [[ -n $box ]] || { echo "The message box did not open." >&2; exit 1; }
+    grab "$box" "$out/message$suffix.png"
     stop
 
     # The configuration window opens by itself where there is no quorvel.ini; started in the
