@@ -18,12 +18,13 @@ int main(int argc, char *argv[])
         return 0;
     }
     // Qt would abort where there is no display: say so in one line instead.
-    const auto display = quorvel::runtime::chooseDisplay(quorvel::runtime::findDisplays(argc, argv));
-    if (const std::string problem = quorvel::runtime::displayProblem(display); !problem.empty()) {
+    using namespace quorvel::runtime;
+    const DisplayChoice display = chooseDisplay(findDisplays(argc, argv));
+    if (const std::string problem = displayProblem(display); !problem.empty()) {
         std::fprintf(stderr, "%s\n", problem.c_str());
         return 1;
     }
-    quorvel::runtime::QtArguments arguments(argc, argv, display);
+    QtArguments arguments(argc, argv, display);
 
     QApplication app(arguments.argc(), arguments.argv());
     QApplication::setApplicationName(QStringLiteral("Quorvel"));

@@ -6,7 +6,6 @@
 #include <QByteArray>
 #include <QList>
 
-#include <optional>
 #include <string>
 #include <vector>
 

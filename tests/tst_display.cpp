@@ -228,7 +228,8 @@ void TestDisplay::waylandAnswers()
         environment.unset("WAYLAND_DISPLAY");
     else
         environment.set("WAYLAND_DISPLAY",
-                        (display == u"<absolute>" ? folder.filePath(socket) : display).toLocal8Bit());
+                        (display == u"<absolute>" ? folder.filePath(socket) : display)
+                            .toLocal8Bit());
     if (runtimeDir)
         environment.set("XDG_RUNTIME_DIR", QFile::encodeName(folder.path()));
     else

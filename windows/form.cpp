@@ -16,7 +16,8 @@ namespace {
 // Screen readers hear each of the three as a window, not as a pane of something else.
 QAccessibleInterface *accessibleForm(const QString &className, QObject *object)
 {
-    if (className == QLatin1StringView(Form::staticMetaObject.className()) && object->isWidgetType())
+    if (className == QLatin1StringView(Form::staticMetaObject.className())
+        && object->isWidgetType())
         return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
     return nullptr;
 }

@@ -18,7 +18,8 @@ const auto MakerName = QStringLiteral("Orsiveth Computer Systems");
 } // namespace
 
 Form1::Form1(WindowSet &windows)
-    : Form(windows, QStringLiteral("Form1"), QStringLiteral("Quorvel"), {4845, 5055}, QColor(0xC0, 0xC0, 0xC0))
+    : Form(windows, QStringLiteral("Form1"), QStringLiteral("Quorvel"), {4845, 5055},
+           QColor(0xC0, 0xC0, 0xC0))
     , m_image1(new runtime::ClickLabel(this))
     , m_label1(new runtime::ClickLabel(this))
     , m_command1(new runtime::CommandButton(QStringLiteral("Load Duke 3D Level"), this))
