@@ -65,6 +65,7 @@ private slots:
     void firstRunByKeyboard();
     void aboutWindowByMouse();
     void failedLaunchShowsTheBox();
+    void aboutHidesBehindAnotherProgram();
 
 private:
     QString m_previous;
@@ -165,6 +166,35 @@ void TestRealWindows::failedLaunchShowsTheBox()
     QCOMPARE(answer.icon, QMessageBox::Information);
     QVERIFY(QTest::qWaitForWindowActive(&windows.form2()));
     QVERIFY(!windows.form1().isVisible());
+}
+
+void TestRealWindows::aboutHidesBehindAnotherProgram()
+{
+    StartFolder start;
+    QVERIFY(start.valid);
+    RecordingRun run;
+    auto &[starter, messages, windows] = run;
+    windows.start();
+    QVERIFY(QTest::qWaitForWindowActive(&windows.form1()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    QVERIFY(QTest::qWaitForWindowActive(&windows.form3()));
+
+    // Another window takes the X input focus, as the game does when it starts.
+    QWidget game;
+    game.resize(200, 100);
+    game.show();
+    game.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&game));
+    QVERIFY(writeFile(QDir(start.maps).filePath(u"late.map"_s), "x"));
+
+    windows.form3().Timer2_Timer();
+    QVERIFY(!windows.form3().isVisible());
+    QCoreApplication::processEvents();
+    QVERIFY(game.isActiveWindow());
+    QVERIFY(!windows.form1().isActiveWindow());
+    QVERIFY(!control<quorvel::runtime::FileListBox>(windows.form1(), u"File1"_s)
+                 ->fileNames()
+                 .contains(u"late.map"_s));
 }
 
 QTEST_MAIN(TestRealWindows)
