@@ -14,7 +14,8 @@ bool readLines(runtime::LineInput &input, QString &dukePath)
     // Any first line is accepted; it is not compared with the header.
     if (!input.skipLine())
         return false;
-    std::optional<QString> folder = input.readLine();
+    // A line longer than any path makes the file unusable, and is never held in memory.
+    std::optional<QString> folder = input.readLine(runtime::LongestPath);
     if (!folder)
         return false;
     dukePath = *std::move(folder);

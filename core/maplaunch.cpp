@@ -1,9 +1,7 @@
 #include "core/maplaunch.h"
 
+#include "runtime/listing.h"
 #include "runtime/paths.h"
-
-#include <QDir>
-#include <QFileInfo>
 
 namespace quorvel {
 
@@ -18,11 +16,12 @@ QString findExecutable(const QString &folder, const QString &exe)
     if (exe.isEmpty())
         return {};
     const QString exact = runtime::joinPath(folder, exe);
-    if (QFileInfo(exact).isFile())
+    if (runtime::isRegularFile(exact))
         return exact;
-    const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System,
-                                                     QDir::Name);
-    for (const QString &name : files) {
+    // The listing matches the name ignoring case, and puts names that differ only in case in a
+    // fixed order, capitals first.
+    const runtime::FolderListing files = runtime::listFiles(folder, runtime::Wildcard(exe));
+    for (const QString &name : files.names) {
         if (name.compare(exe, Qt::CaseInsensitive) == 0)
             return runtime::joinPath(folder, name);
     }

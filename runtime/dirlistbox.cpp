@@ -1,6 +1,7 @@
 #include "runtime/dirlistbox.h"
 
 #include "runtime/folders.h"
+#include "runtime/names.h"
 #include "runtime/paths.h"
 
 #include <QApplication>
@@ -53,7 +54,15 @@ private:
 
 QString cleanFolder(const QString &folder)
 {
+#ifdef Q_OS_WIN
     return QDir::cleanPath(QFileInfo(QDir::fromNativeSeparators(folder)).absoluteFilePath());
+#else
+    // By text alone: Qt's own absolute path would read the current directory as UTF-8 and lose
+    // the bytes of a name that is not.
+    const QString slashed = QDir::fromNativeSeparators(folder);
+    return QDir::cleanPath(slashed.startsWith(u'/') ? slashed
+                                                    : currentDirectory() + u'/' + slashed);
+#endif
 }
 
 // `folder` and the folders above it, the root first. Worked out from the text alone: a parent
@@ -94,10 +103,11 @@ QVariant FolderLineModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return line.text;
+        return displayName(line.text);
     case Qt::DecorationRole:
         return line.open ? m_openIcon : m_closedIcon;
     case Qt::ToolTipRole:
+        return displayName(nativePath(line.path));
     case PathRole:
         return nativePath(line.path);
     case LevelRole:
@@ -133,6 +143,7 @@ DirListBox::DirListBox(QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTextElideMode(Qt::ElideRight);
     takeIconsFromStyle();
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { leaveIfGone(); });
 }
 
 QString DirListBox::path() const
@@ -168,6 +179,8 @@ bool DirListBox::setPath(const QString &folder, QString *error)
         lines.append({name, prefix + name, subLevel, false});
 
     const bool moved = clean.compare(m_path, pathCase) != 0;
+    if (moved)
+        watch(clean);
     m_path = clean;
     m_currentRow = int(chain.size()) - 1;
     m_model.setLines(std::move(lines));
@@ -175,6 +188,34 @@ bool DirListBox::setPath(const QString &folder, QString *error)
     if (moved)
         emit changed();
     return true;
+}
+
+bool DirListBox::setPathOrNearest(const QString &folder, QString *error)
+{
+    if (setPath(folder, error))
+        return true;
+    const QString clean = folder.isEmpty() ? QString() : cleanFolder(folder);
+    if (clean.isEmpty() || isFolder(clean))
+        return false; // there, but not readable: that is not for us to get round
+    const QString nearest = nearestExistingFolder(clean);
+    return !nearest.isEmpty() && setPath(nearest, error);
+}
+
+void DirListBox::leaveIfGone()
+{
+    if (m_path.isEmpty() || isFolder(m_path))
+        return;
+    setPathOrNearest(m_path);
+}
+
+void DirListBox::watch(const QString &folder)
+{
+    if (!m_watcher.directories().isEmpty())
+        m_watcher.removePaths(m_watcher.directories());
+    // Qt's watcher takes names as UTF-8 only; a folder whose name is not is checked when the
+    // list is shown or used instead.
+    if (displayName(folder) == folder)
+        m_watcher.addPath(folder);
 }
 
 void DirListBox::openLine(const QModelIndex &index)
@@ -187,6 +228,8 @@ void DirListBox::openLine(const QModelIndex &index)
         return;
     showCurrentLine();
     emit openFailed(nativePath(folder), reason);
+    // The folder shown may have gone the same way as the one asked for.
+    leaveIfGone();
 }
 
 void DirListBox::showCurrentLine()
@@ -230,6 +273,12 @@ void DirListBox::changeEvent(QEvent *event)
     QListView::changeEvent(event);
     if (event->type() == QEvent::StyleChange)
         takeIconsFromStyle();
+}
+
+void DirListBox::showEvent(QShowEvent *event)
+{
+    QListView::showEvent(event);
+    leaveIfGone();
 }
 
 void DirListBox::takeIconsFromStyle()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QFileSystemWatcher>
 #include <QIcon>
 #include <QListView>
 
@@ -48,6 +49,9 @@ public:
     // be listed, returns false with the system's reason through `error` and leaves the list, its
     // selection and path() as they were. Emits changed() only when the folder is another one.
     bool setPath(const QString &folder, QString *error = nullptr);
+    // Like setPath, but a folder that is gone gives way to the nearest one above it that is still
+    // there, so the list always shows a folder to go on from.
+    bool setPathOrNearest(const QString &folder, QString *error = nullptr);
 
 signals:
     void changed();
@@ -59,13 +63,18 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    // When the folder shown has been deleted or moved away, moves to the nearest one still there.
+    void leaveIfGone();
+    void watch(const QString &folder);
     void openLine(const QModelIndex &index);
     void showCurrentLine();
     void takeIconsFromStyle();
 
     FolderLineModel m_model;
+    QFileSystemWatcher m_watcher; // on the folder shown, to notice when it goes
     QString m_path; // '/' form
     int m_currentRow = -1;
 };

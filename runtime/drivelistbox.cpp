@@ -207,7 +207,7 @@ void DriveListBox::refresh()
         addItem(volume.text, volume.root);
     int row = keep.isEmpty() ? -1 : findData(keep);
     if (row < 0)
-        row = findData(rootHolding(QDir::currentPath(), rootsOf(volumes)));
+        row = findData(rootHolding(currentDirectory(), rootsOf(volumes)));
     setCurrentIndex(row >= 0 ? row : 0);
     m_picked = selectedRoot();
 }
@@ -236,10 +236,13 @@ QString DriveListBox::currentFolderOn(const QString &root)
     // Asked about a volume the list leaves out, the current directory may still lie on it.
     if (!roots.contains(target, pathCase))
         roots.append(target);
-    const QString current = QDir::cleanPath(QDir::currentPath());
+    const QString current = slashForm(currentDirectory());
     const QString holder = rootHolding(current, roots);
-    if (!holder.isEmpty() && slashForm(holder).compare(target, pathCase) == 0)
-        return nativePath(current);
+    if (!holder.isEmpty() && slashForm(holder).compare(target, pathCase) == 0) {
+        // A current directory deleted since gives way to the nearest folder still there.
+        const QString nearest = nearestExistingFolder(current);
+        return nearest.isEmpty() ? nativePath(current) : nearest;
+    }
     return nativePath(target);
 }
 

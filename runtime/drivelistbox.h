@@ -23,7 +23,8 @@ public:
     void selectDriveOf(const QString &path);
 
     // The folder the directory list moves to when the player picks the volume at `root`: the
-    // current directory when it lies on that volume, else the volume's root. Native form.
+    // current directory when it lies on that volume (or, if it has been deleted, the nearest
+    // folder above it that is still there), else the volume's root. Native form.
     static QString currentFolderOn(const QString &root);
 
     // Whether a volume mounted at `rootPath` with this file system belongs in the list.

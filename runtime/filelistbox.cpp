@@ -1,5 +1,7 @@
 #include "runtime/filelistbox.h"
 
+#include "runtime/names.h"
+
 #include <QKeyEvent>
 #include <QPainter>
 
@@ -14,8 +16,9 @@ QVariant FileNameModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_names.size())
         return {};
+    // A name that is not valid text shows a replacement mark where its odd bytes are.
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-        return m_names.at(index.row());
+        return displayName(m_names.at(index.row()));
     return {};
 }
 

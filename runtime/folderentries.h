@@ -6,7 +6,7 @@
 #ifdef Q_OS_WIN
 #  include <QFileInfo>
 #else
-#  include <QFile>
+#  include "runtime/names.h"
 
 #  include <cerrno>
 #  include <dirent.h>
@@ -34,14 +34,17 @@ inline QString folderProblem(const QString &folder)
 // systems that leave d_type unknown, are followed with one stat each; the others cost none.
 enum class EntryKind { File, Folder };
 
-// Calls `take(name, isKind)` with the raw name of each entry of `folder` that may be of the `kind`
+// Calls `take(name, isKind)` with the raw name (for decodeName()) of each entry of `folder` that may be of the `kind`
 // asked for ("." and ".." left out); `isKind()` tells for sure, with a stat only where one is
 // needed, so a caller can first look at the name. Returns an empty text, or the system's reason
 // when the folder could not be opened or read to its end.
 template <typename Take>
 QString forEachEntry(const QString &folder, EntryKind kind, Take take)
 {
-    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    const std::optional<QByteArray> name = encodeName(folder);
+    if (!name || name->isEmpty())
+        return qt_error_string(ENOENT);
+    DIR *dir = ::opendir(name->constData());
     if (!dir)
         return qt_error_string(errno);
     const int dirFd = ::dirfd(dir);

@@ -1,6 +1,7 @@
 #include "runtime/folders.h"
 
 #include "runtime/folderentries.h"
+#include "runtime/names.h"
 
 #ifdef Q_OS_WIN
 #  include <QDirIterator>
@@ -34,7 +35,7 @@ FolderListing listSubfolders(const QString &folder)
     result.error = detail::forEachEntry(folder, detail::EntryKind::Folder,
                                         [&](const char *raw, const auto &isFolder) {
                                             if (isFolder())
-                                                result.names.append(QFile::decodeName(raw));
+                                                result.names.append(decodeName(raw));
                                         });
     if (!result.error.isEmpty()) {
         result.names.clear();

@@ -1,6 +1,14 @@
 #include "runtime/lineinput.h"
 
-#include <QFileInfo>
+#include "runtime/names.h"
+
+#ifdef Q_OS_WIN
+#  include <QFileInfo>
+#else
+#  include <fcntl.h>
+#  include <sys/stat.h>
+#  include <unistd.h>
+#endif
 
 namespace quorvel::runtime {
 
@@ -12,11 +20,28 @@ bool LineInput::open(const QString &path)
 {
     close();
     // A pipe would block on open and a device may never end: only regular files are read.
+#ifdef Q_OS_WIN
     if (!QFileInfo(path).isFile())
         return false;
     m_file.setFileName(path);
     if (!m_file.open(QIODevice::ReadOnly))
         return false;
+#else
+    // Opened without waiting (a pipe's open would block), then asked what it is, so that what
+    // is read is what was looked at.
+    const std::optional<QByteArray> name = encodeName(path);
+    if (!name || name->isEmpty())
+        return false;
+    const int fd = ::open(name->constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)
+        || !m_file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+#endif
     if (m_file.isSequential()) {
         m_file.close();
         return false;
@@ -54,15 +79,24 @@ bool LineInput::atEnd()
     return m_pos >= m_buffer.size() && !fill();
 }
 
-bool LineInput::takeLine(QByteArray *line)
+bool LineInput::takeLine(QByteArray *line, qsizetype longest)
 {
     if (atEnd())
         return false;
     for (;;) {
         const qsizetype cr = m_buffer.indexOf('\r', m_pos);
         const qsizetype stop = cr < 0 ? m_buffer.size() : cr;
-        if (line)
+        if (line) {
+            if (line->size() + (stop - m_pos) > longest) {
+                // Not kept, and the rest of the file is not read either.
+                line->clear();
+                m_buffer.clear();
+                m_pos = 0;
+                m_failed = true;
+                return false;
+            }
             line->append(m_buffer.constData() + m_pos, stop - m_pos);
+        }
         if (cr >= 0) {
             m_pos = cr + 1;
             if (!atEnd() && m_buffer.at(m_pos) == '\n')
@@ -75,12 +109,12 @@ bool LineInput::takeLine(QByteArray *line)
     }
 }
 
-std::optional<QString> LineInput::readLine()
+std::optional<QString> LineInput::readLine(qsizetype longest)
 {
     QByteArray line;
-    if (!takeLine(&line))
+    if (!takeLine(&line, longest))
         return std::nullopt;
-    return QString::fromLocal8Bit(line);
+    return decodeName(line);
 }
 
 bool LineInput::skipLine()

@@ -11,10 +11,15 @@ namespace quorvel::runtime {
 
 // Reads a file line by line. A line ends at CR, and an LF directly after the CR belongs to that
 // line end; an LF anywhere else is an ordinary character. A last line without CR is returned as
-// it stands; a read that starts at the end of the file fails. Text is in the system's 8-bit
-// encoding. The file is read in chunks, so a huge line costs time, not memory, unless it is kept.
+// it stands; a read that starts at the end of the file fails. Text is decoded as names are
+// (runtime/names.h), so a line that names a folder names it byte for byte. The file is read in
+// chunks, and a line is kept only up to the length asked for: a huge line costs reading time,
+// never memory.
 class LineInput {
 public:
+    // The longest line readLine() keeps unless told otherwise.
+    static constexpr qsizetype LongestLine = 1024 * 1024;
+
     LineInput() = default;
     LineInput(const LineInput &) = delete;
     LineInput &operator=(const LineInput &) = delete;
@@ -25,8 +30,9 @@ public:
     bool isOpen() const { return m_file.isOpen(); }
     void close();
 
-    // The next line, or nothing at the end of the file or on a read error.
-    std::optional<QString> readLine();
+    // The next line, or nothing at the end of the file, on a read error, or when the line is
+    // longer than `longest` bytes (its text is then not kept, and the reading stops there).
+    std::optional<QString> readLine(qsizetype longest = LongestLine);
 
     // Like readLine(), for a line that is not needed: its text is not kept.
     bool skipLine();
@@ -34,8 +40,9 @@ public:
 private:
     bool fill();
     bool atEnd();
-    // Reads up to the next line end; appends the text to `line` when it is given.
-    bool takeLine(QByteArray *line);
+    // Reads up to the next line end; appends the text to `line` when it is given, and fails as
+    // soon as that would make it longer than `longest`.
+    bool takeLine(QByteArray *line, qsizetype longest = 0);
 
     QFile m_file;
     QByteArray m_buffer;

@@ -1,6 +1,7 @@
 #include "runtime/listing.h"
 
 #include "runtime/folderentries.h"
+#include "runtime/names.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -204,8 +205,8 @@ FolderListing listFiles(const QString &folder, const Wildcard &pattern)
         if (raw[0] == '.')
             return;
         // A name in plain ASCII, as most are, is matched where it is widened, on the stack; it
-        // reads the same as QFile::decodeName would make it. Any other name is decoded the way
-        // Qt decodes file names.
+        // reads the same as decodeName() would make it. Any other name is decoded by it, so that
+        // a name that is not UTF-8 is kept byte for byte.
         char16_t wide[256];
         qsizetype length = 0;
         while (length < qsizetype(std::size(wide))) {
@@ -217,7 +218,7 @@ FolderListing listFiles(const QString &folder, const Wildcard &pattern)
         QString decoded;
         QStringView name(wide, length);
         if (length == qsizetype(std::size(wide)) || raw[length] != 0) {
-            decoded = QFile::decodeName(raw);
+            decoded = decodeName(raw);
             name = decoded;
         }
         // The name first: a link or an unknown kind costs a stat only when it could be listed.

@@ -1,8 +1,24 @@
 #include "runtime/paths.h"
 
+#include "runtime/names.h"
+
 #include <QDir>
 
+#ifdef Q_OS_WIN
+#  include <QFileInfo>
+#endif
+
+#ifndef Q_OS_WIN
+#  include <QByteArray>
+
+#  include <cerrno>
+#  include <sys/stat.h>
+#  include <unistd.h>
+#endif
+
 namespace quorvel::runtime {
+
+#ifdef Q_OS_WIN
 
 QString currentDirectory()
 {
@@ -11,7 +27,88 @@ QString currentDirectory()
 
 bool changeDirectory(const QString &path)
 {
-    return !path.isEmpty() && QDir::setCurrent(path);
+    return !path.isEmpty() && !path.contains(u'\0') && QDir::setCurrent(path);
+}
+
+bool isRegularFile(const QString &path)
+{
+    return !path.contains(u'\0') && QFileInfo(path).isFile();
+}
+
+bool isFolder(const QString &path)
+{
+    return !path.contains(u'\0') && QFileInfo(path).isDir();
+}
+
+#else
+
+namespace {
+
+bool statOf(const QString &path, struct stat &st)
+{
+    const std::optional<QByteArray> name = encodeName(path);
+    return name && !name->isEmpty() && ::stat(name->constData(), &st) == 0;
+}
+
+} // namespace
+
+QString currentDirectory()
+{
+    QByteArray buffer(4096, Qt::Uninitialized);
+    for (;;) {
+        if (::getcwd(buffer.data(), size_t(buffer.size())))
+            return decodeName(QByteArrayView(buffer.constData()));
+        if (errno != ERANGE)
+            break;
+        buffer.resize(buffer.size() * 2);
+    }
+#  ifdef Q_OS_LINUX
+    // Deleted while current: the kernel still knows the name it had, with a mark after it.
+    const ssize_t got = ::readlink("/proc/self/cwd", buffer.data(), size_t(buffer.size()));
+    if (got > 0 && got < buffer.size()) {
+        QByteArrayView name(buffer.constData(), got);
+        constexpr QByteArrayView Deleted = " (deleted)";
+        if (name.startsWith('/') && name.endsWith(Deleted))
+            return decodeName(name.chopped(Deleted.size()));
+    }
+#  endif
+    return {};
+}
+
+bool changeDirectory(const QString &path)
+{
+    const std::optional<QByteArray> name = encodeName(path);
+    return name && !name->isEmpty() && ::chdir(name->constData()) == 0;
+}
+
+bool isRegularFile(const QString &path)
+{
+    struct stat st;
+    return statOf(path, st) && S_ISREG(st.st_mode);
+}
+
+bool isFolder(const QString &path)
+{
+    struct stat st;
+    return statOf(path, st) && S_ISDIR(st.st_mode);
+}
+
+#endif
+
+QString nearestExistingFolder(const QString &folder)
+{
+    QString at = QDir::cleanPath(QDir::fromNativeSeparators(folder));
+    while (!at.isEmpty()) {
+        if (isFolder(at))
+            return nativePath(at);
+        if (QDir(at).isRoot())
+            break;
+        const QString up = QDir::cleanPath(at + QStringLiteral("/.."));
+        if (up == at || up.endsWith(u"/.."))
+            break;
+        at = up;
+    }
+    return {};
 }
 
 QChar separator()

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <climits>
+
 namespace quorvel::runtime {
 
 // How the file system compares names: ignoring case on Windows, exactly elsewhere.
@@ -12,7 +14,17 @@ inline constexpr Qt::CaseSensitivity pathCase = Qt::CaseInsensitive;
 inline constexpr Qt::CaseSensitivity pathCase = Qt::CaseSensitive;
 #endif
 
+// The longest path the system accepts, in bytes, without the terminating NUL.
+#if defined(Q_OS_WIN)
+inline constexpr qsizetype LongestPath = 32767;
+#elif defined(PATH_MAX)
+inline constexpr qsizetype LongestPath = PATH_MAX - 1;
+#else
+inline constexpr qsizetype LongestPath = 4095;
+#endif
+
 // The process's current directory, in native form: no trailing separator except at a root.
+// When the folder has been deleted since it became current, the name it had.
 QString currentDirectory();
 
 // Makes `path` the current directory (its drive too, on Windows). A relative name is taken under
@@ -31,5 +43,14 @@ bool endsWithSeparator(const QString &path);
 
 // `path` as the user should see it.
 QString nativePath(const QString &path);
+
+// True when `path` is a regular file, or a link to one.
+bool isRegularFile(const QString &path);
+// True when `path` is a folder, or a link to one.
+bool isFolder(const QString &path);
+
+// `folder` if it is a folder, else the closest folder above it that is; empty only when not even
+// the root is. `folder` is absolute, in either separator form; the result is in native form.
+QString nearestExistingFolder(const QString &folder);
 
 } // namespace quorvel::runtime

@@ -11,9 +11,11 @@ struct WriteResult {
     QString error; // the system's reason when !ok
 };
 
-// Writes each of `lines` followed by CR LF, in the system's 8-bit encoding, on every platform.
-// The new content replaces the file only once it is completely on disk; until then, and when
-// anything fails, the old file stays byte for byte as it was.
+// Writes each of `lines` followed by CR LF, in the system's 8-bit encoding (names byte for byte,
+// runtime/names.h), on every platform. Succeeds only once the new content is on disk; when
+// anything fails, the old file stays byte for byte as it was. Only a regular file is replaced
+// (a link is followed to it, and stays a link); the file keeps its owner, group, mode and other
+// hard links, and a file the user may write in a folder they may not is written all the same.
 WriteResult writeLines(const QString &path, const QStringList &lines);
 
 } // namespace quorvel::runtime

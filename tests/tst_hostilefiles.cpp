@@ -120,10 +120,11 @@ void TestHostileFiles::startsSafely_data()
                                                      << QString();
     QTest::newRow("two CRs are one line short") << u"file"_s << QByteArray("\r\r") << false
                                                 << QString();
-    // Bytes that are no text in the system's encoding come through as replacement characters.
+    // Bytes that are no text in the system's encoding are kept, each as the lone surrogate
+    // U+DC00 + byte, so that the folder is saved and opened by the same bytes.
     QTest::newRow("binary garbage")
         << u"file"_s << everyByte + "\r\n\xff\xfe\xc3\x28\x80\r\n" + everyByte << true
-        << u"\ufffd\ufffd\ufffd(\ufffd"_s;
+        << QString::fromUtf16(u"\xdcff\xdcfe\xdcc3(\xdc80");
     QTest::newRow("folder of only spaces") << u"file"_s << QByteArray("[Dukepath]\r\n   \r\n\r\n")
                                            << true << u"   "_s;
     QTest::newRow("link loop") << u"loop"_s << QByteArray() << false << QString();

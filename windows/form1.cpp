@@ -3,6 +3,7 @@
 #include "core/maplaunch.h"
 #include "runtime/controls.h"
 #include "runtime/filelistbox.h"
+#include "runtime/names.h"
 #include "runtime/paths.h"
 #include "windows/form2.h"
 #include "windows/form3.h"
@@ -108,7 +109,7 @@ bool Form1::setPath(const QString &folder)
     // this window when it closes, which would list again, which would box again.
     QString error;
     const bool listed = m_file1->setPath(folder, &error);
-    const QString shown = runtime::nativePath(folder);
+    const QString shown = runtime::displayName(runtime::nativePath(folder));
     if (!listed)
         m_file1->setPlaceholderText(tr("The maps folder %1 cannot be read: %2.").arg(shown, error));
     else if (m_file1->fileNames().isEmpty())

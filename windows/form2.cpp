@@ -5,6 +5,7 @@
 #include "runtime/dirlistbox.h"
 #include "runtime/drivelistbox.h"
 #include "runtime/filelistbox.h"
+#include "runtime/names.h"
 #include "runtime/paths.h"
 #include "windows/form1.h"
 #include "windows/windowset.h"
@@ -79,12 +80,13 @@ Form2::Form2(WindowSet &windows)
     m_command3->setAutoDefault(true);
     place(m_command3, 1560, 3480, 1215, 645);
 
-    // The lists start at the current directory: StartDir, or RunPath after a launch. This is
-    // their starting point, not a change, so it raises no Dir1_Change.
+    // The lists start at the current directory: StartDir, or RunPath after a launch (or the
+    // nearest folder above it, if it has been deleted since). This is their starting point, not
+    // a change, so it raises no Dir1_Change.
     // The file list gets its pattern before its folder, so the folder is read once, not once
     // for every file and again for the game when Form_Load sets the same pattern.
     const QString here = runtime::currentDirectory();
-    m_dir1->setPath(here);
+    m_dir1->setPathOrNearest(here);
     m_drive1->selectDriveOf(m_dir1->path());
     m_file1->setPattern(QString::fromUtf16(GameExecutable));
     m_file1->setPath(m_dir1->path());
@@ -105,7 +107,7 @@ Form2::Form2(WindowSet &windows)
 
 void Form2::Form_Load()
 {
-    m_text1->setText(m_windows.values().DukePath);
+    m_text1->setText(runtime::displayName(m_windows.values().DukePath));
     m_file1->setPattern(QString::fromUtf16(GameExecutable));
 }
 
@@ -124,7 +126,7 @@ void Form2::Drive1_Change()
         // Back to the drive the directory list still shows, so the two agree.
         m_drive1->selectDriveOf(m_dir1->path());
         m_windows.messages().show(
-            this, tr("The drive %1 cannot be read: %2.").arg(runtime::nativePath(drive), reason),
+            this, tr("The drive %1 cannot be read: %2.").arg(runtime::displayName(runtime::nativePath(drive)), reason),
             QStringLiteral("Quorvel Error"), runtime::MessageIcon::Warning);
     }
 }
@@ -133,7 +135,7 @@ void Form2::folderFailed(const QString &folder, const QString &reason)
 {
     m_drive1->selectDriveOf(m_dir1->path());
     m_windows.messages().show(
-        this, tr("The folder %1 cannot be opened: %2.").arg(runtime::nativePath(folder), reason),
+        this, tr("The folder %1 cannot be opened: %2.").arg(runtime::displayName(runtime::nativePath(folder)), reason),
         QStringLiteral("Quorvel Error"), runtime::MessageIcon::Warning);
 }
 
@@ -160,11 +162,11 @@ void Form2::Command1_Click()
     if (!saved.ok) {
         m_windows.messages().show(
             this, tr("The game folder could not be saved in %1: %2.")
-                      .arg(runtime::nativePath(file), saved.error),
+                      .arg(runtime::displayName(runtime::nativePath(file)), saved.error),
             QStringLiteral("Quorvel Error"), runtime::MessageIcon::Warning);
         return;
     }
-    m_text1->setText(values.DukePath);
+    m_text1->setText(runtime::displayName(values.DukePath));
     values.RunPath = values.DukePath;
 }
 

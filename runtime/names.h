@@ -1,0 +1,33 @@
+// Names as the file system keeps them. On Windows they are text; elsewhere they are bytes, which
+// old map archives unpack in Latin-1 and other encodings that are not UTF-8. Every name that
+// goes to the system or comes from it passes through here, so that such a name is listed, opened,
+// saved and read back byte for byte.
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+namespace quorvel::runtime {
+
+// The text for the bytes of a name, or of a line of quorvel.ini. UTF-8 is decoded; on Unix each
+// byte that is not part of valid UTF-8 becomes one of the code units U+DC80 to U+DCFF (a lone
+// surrogate, which decoded UTF-8 never holds), so that encodeName() gives the same bytes back.
+// Windows: the system's 8-bit code page.
+QString decodeName(QByteArrayView bytes);
+
+// The bytes of `name` for the system: the inverse of decodeName(). Nothing when no file can have
+// that name: it holds a NUL, or on Unix a lone surrogate that no byte was decoded to.
+std::optional<QByteArray> encodeName(QStringView name);
+
+// The bytes of a line of text for quorvel.ini: like encodeName(), but a NUL is written as it is
+// and what cannot be encoded becomes U+FFFD.
+QByteArray encodeText(QStringView text);
+
+// `name` as the player sees it: each byte that decodeName() could not decode shows as U+FFFD.
+QString displayName(const QString &name);
+
+} // namespace quorvel::runtime
