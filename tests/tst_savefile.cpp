@@ -1,0 +1,319 @@
+// "Update" saving over what is really there: only a regular file is replaced, a link to one stays
+// a link, and the file keeps its owner, group, mode and hard links, also where the folder may
+// not be written but the file may.
+#include "core/configfile.h"
+
+#include "fakegame.h"
+
+#include <QDir>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QByteArray OldFile = "[Dukepath]\r\n/games/old duke\r\n\r\n";
+const QString NewFolder = u"/games/new duke"_s;
+const QByteArray NewFile = "[Dukepath]\r\n/games/new duke\r\n\r\n";
+// Owner and group that no account on a test machine uses.
+constexpr uid_t OtherUser = 4242;
+constexpr gid_t OtherGroup = 4243;
+// The account with no rights of its own that a test acts as, as root drops to it.
+constexpr uid_t Nobody = 65534;
+constexpr gid_t NoGroup = 65534;
+
+QByteArray bytesOf(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden
+                                      | QDir::System,
+                                  QDir::Name);
+}
+
+struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    mode_t mode = 0;
+    uid_t owner = 0;
+    gid_t group = 0;
+    nlink_t links = 0;
+    dev_t rdev = 0;
+};
+
+std::optional<Identity> identityOf(const QString &path, bool followLink = true)
+{
+    struct stat st;
+    const int got = followLink ? ::stat(bytesOf(path).constData(), &st)
+                               : ::lstat(bytesOf(path).constData(), &st);
+    if (got != 0)
+        return std::nullopt;
+    return Identity{st.st_dev, st.st_ino, st.st_mode, st.st_uid, st.st_gid, st.st_nlink, st.st_rdev};
+}
+
+// A listening Unix socket at `path`; the descriptor, or -1.
+int makeSocket(const QString &path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = bytesOf(path);
+    if (fd < 0 || size_t(name.size()) >= sizeof address.sun_path)
+        return -1;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Runs `save` in a child process that has become `user` (and only its group), as a player's
+// own Quorvel would run; its exit status: 0 when the save succeeded, 1 when it failed, other
+// values when the child could not become that user.
+template <typename Save>
+int saveAsUser(uid_t user, gid_t group, Save save)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(user) != 0)
+            ::_exit(3);
+        ::_exit(save() ? 0 : 1);
+    }
+    if (child < 0)
+        return -1;
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+class TestSaveFile : public QObject {
+    Q_OBJECT
+private slots:
+    void replacesOnlyRegularFiles_data();
+    void replacesOnlyRegularFiles();
+    void followsLinksToRegularFiles_data();
+    void followsLinksToRegularFiles();
+    void keepsIdentity_data();
+    void keepsIdentity();
+    void writesWhereTheUserMay_data();
+    void writesWhereTheUserMay();
+};
+
+void TestSaveFile::replacesOnlyRegularFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("throughLink"); // quorvel.ini is a link to it
+    for (const QString &kind : {u"fifo"_s, u"socket"_s, u"device"_s, u"folder"_s}) {
+        QTest::addRow("%s", qPrintable(kind)) << kind << false;
+        QTest::addRow("link to a %s", qPrintable(kind)) << kind << true;
+    }
+}
+
+void TestSaveFile::replacesOnlyRegularFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, throughLink);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString ini = quorvel::configfile::pathIn(dir.path());
+    const QString thing = throughLink ? dir.filePath(u"thing"_s) : ini;
+    int socket = -1;
+    const auto closeSocket = qScopeGuard([&socket] {
+        if (socket >= 0)
+            ::close(socket);
+    });
+    if (kind == u"fifo") {
+        QCOMPARE(::mkfifo(bytesOf(thing).constData(), 0600), 0);
+    } else if (kind == u"socket") {
+        socket = makeSocket(thing);
+        QVERIFY(socket >= 0);
+    } else if (kind == u"device") {
+        // A null device of the test's own: never the system's.
+        if (::mknod(bytesOf(thing).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+            QSKIP(qPrintable(u"cannot make a device node here (needs root): "_s
+                             + QString::fromLocal8Bit(std::strerror(errno))));
+    } else {
+        QVERIFY(QDir().mkdir(thing));
+    }
+    if (throughLink)
+        QVERIFY(QFile::link(u"thing"_s, ini));
+    const auto linkBefore = identityOf(ini, false);
+    const auto before = identityOf(thing, false);
+    QVERIFY(linkBefore && before);
+    const QStringList entries = entriesOf(dir.path());
+
+    const auto result = quorvel::configfile::write(ini, NewFolder);
+    QVERIFY(!result.ok);
+    QVERIFY2(!result.error.isEmpty(), "no reason given");
+
+    const auto linkAfter = identityOf(ini, false);
+    const auto after = identityOf(thing, false);
+    QVERIFY(linkAfter && after);
+    QCOMPARE(linkAfter->inode, linkBefore->inode);
+    QCOMPARE(after->inode, before->inode);
+    QCOMPARE(after->mode, before->mode);
+    QCOMPARE(after->rdev, before->rdev);
+    if (throughLink)
+        QCOMPARE(QFile::symLinkTarget(ini), thing);
+    if (kind == u"folder")
+        QCOMPARE(entriesOf(thing), QStringList());
+    QCOMPARE(entriesOf(dir.path()), entries); // nothing made beside it
+}
+
+void TestSaveFile::followsLinksToRegularFiles_data()
+{
+    QTest::addColumn<QString>("link");   // where quorvel.ini leads, as the link says it
+    QTest::addColumn<QString>("target"); // the file saved, under the test's folder
+    QTest::newRow("link beside it") << u"real.ini"_s << u"real.ini"_s;
+    QTest::newRow("link into another folder") << u"keep/real.ini"_s << u"keep/real.ini"_s;
+    QTest::newRow("link to a link") << u"hop.ini"_s << u"keep/real.ini"_s;
+    QTest::newRow("link to a file yet to be made") << u"keep/new.ini"_s << u"keep/new.ini"_s;
+}
+
+void TestSaveFile::followsLinksToRegularFiles()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, target);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir().mkdir(dir.filePath(u"keep"_s)));
+    QVERIFY(writeFile(dir.filePath(u"real.ini"_s), OldFile));
+    QVERIFY(writeFile(dir.filePath(u"keep/real.ini"_s), OldFile));
+    QVERIFY(QFile::link(u"keep/real.ini"_s, dir.filePath(u"hop.ini"_s)));
+    const QString ini = quorvel::configfile::pathIn(dir.path());
+    QVERIFY(QFile::link(link, ini));
+    const QStringList entries = entriesOf(dir.path());
+
+    const auto result = quorvel::configfile::write(ini, NewFolder);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QVERIFY(QFileInfo(ini).isSymLink());
+    QCOMPARE(QFile::symLinkTarget(ini), dir.filePath(link));
+    QCOMPARE(readFile(dir.filePath(target)), NewFile);
+    QCOMPARE(entriesOf(dir.path()), entries);
+    const QStringList keep = entriesOf(dir.filePath(u"keep"_s));
+    QCOMPARE(keep.size(), target == u"keep/new.ini" ? 2 : 1);
+}
+
+void TestSaveFile::keepsIdentity_data()
+{
+    QTest::addColumn<bool>("linked"); // a second hard link to the file
+    QTest::addColumn<uint>("mode");
+    QTest::newRow("another user's setgid file") << false << uint(02664);
+    QTest::newRow("another user's setgid file with a second link") << true << uint(02664);
+    QTest::newRow("another user's read-only file") << false << uint(0444);
+}
+
+void TestSaveFile::keepsIdentity()
+{
+    QFETCH(bool, linked);
+    QFETCH(uint, mode);
+    if (::geteuid() != 0)
+        QSKIP("needs root to give a file to another user and group");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString ini = quorvel::configfile::pathIn(dir.path());
+    const QString other = dir.filePath(u"other.ini"_s);
+    QVERIFY(writeFile(ini, OldFile));
+    QCOMPARE(::chown(bytesOf(ini).constData(), OtherUser, OtherGroup), 0);
+    QCOMPARE(::chmod(bytesOf(ini).constData(), mode_t(mode)), 0);
+    if (linked)
+        QCOMPARE(::link(bytesOf(ini).constData(), bytesOf(other).constData()), 0);
+    const auto before = identityOf(ini);
+    QVERIFY(before);
+    QCOMPARE(before->mode & 07777, mode_t(mode));
+    const QStringList entries = entriesOf(dir.path());
+
+    const auto result = quorvel::configfile::write(ini, NewFolder);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(readFile(ini), NewFile);
+    const auto after = identityOf(ini);
+    QVERIFY(after);
+    QCOMPARE(after->owner, OtherUser);
+    QCOMPARE(after->group, OtherGroup);
+    QCOMPARE(after->mode & 07777, mode_t(mode));
+    QCOMPARE(after->links, before->links);
+    if (linked) {
+        QCOMPARE(after->inode, before->inode);
+        QCOMPARE(readFile(other), NewFile);
+    }
+    QCOMPARE(entriesOf(dir.path()), entries);
+}
+
+void TestSaveFile::writesWhereTheUserMay_data()
+{
+    QTest::addColumn<bool>("folderWritable");
+    QTest::addColumn<bool>("fileExists");
+    QTest::addColumn<uint>("fileMode");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("writable file in a read-only folder") << false << true << uint(0644) << true;
+    QTest::newRow("read-only file in a read-only folder") << false << true << uint(0444) << false;
+    QTest::newRow("no file in a read-only folder") << false << false << uint(0) << false;
+    // The usual case, as the same user: replaced whole.
+    QTest::newRow("writable file in a writable folder") << true << true << uint(0644) << true;
+}
+
+void TestSaveFile::writesWhereTheUserMay()
+{
+    QFETCH(bool, folderWritable);
+    QFETCH(bool, fileExists);
+    QFETCH(uint, fileMode);
+    QFETCH(bool, saved);
+    if (::geteuid() != 0)
+        QSKIP("needs root to act as a user without rights of their own (uid 65534)");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // The player's folder, theirs, inside ours, which they may pass through.
+    QCOMPARE(::chmod(bytesOf(dir.path()).constData(), 0711), 0);
+    const QString start = dir.filePath(u"start"_s);
+    QVERIFY(QDir().mkdir(start));
+    const QString ini = quorvel::configfile::pathIn(start);
+    if (fileExists) {
+        QVERIFY(writeFile(ini, OldFile));
+        QCOMPARE(::chown(bytesOf(ini).constData(), Nobody, NoGroup), 0);
+        QCOMPARE(::chmod(bytesOf(ini).constData(), mode_t(fileMode)), 0);
+    }
+    QCOMPARE(::chown(bytesOf(start).constData(), Nobody, NoGroup), 0);
+    QCOMPARE(::chmod(bytesOf(start).constData(), folderWritable ? 0755 : 0555), 0);
+    const auto before = identityOf(ini);
+    const QStringList entries = entriesOf(start);
+
+    const int status = saveAsUser(Nobody, NoGroup, [&ini] {
+        return quorvel::configfile::write(ini, NewFolder).ok;
+    });
+    QVERIFY2(status == 0 || status == 1, qPrintable(u"the child ended with %1"_s.arg(status)));
+    QCOMPARE(status == 0, saved);
+    QCOMPARE(readFile(ini), saved ? NewFile : fileExists ? OldFile : QByteArray());
+    QCOMPARE(entriesOf(start), fileExists || saved ? QStringList{u"quorvel.ini"_s} : entries);
+    if (fileExists) {
+        const auto after = identityOf(ini);
+        QVERIFY(after);
+        QCOMPARE(after->owner, Nobody);
+        QCOMPARE(after->mode, before->mode);
+        if (!folderWritable)
+            QCOMPARE(after->inode, before->inode); // written in place
+    }
+}
+
+QTEST_GUILESS_MAIN(TestSaveFile)
+#include "tst_savefile.moc"
