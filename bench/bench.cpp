@@ -244,6 +244,19 @@ int reapChildren()
     return reaped;
 }
 
+// Waits until no child is left, where Quorvel waits for the game it started itself; a launch that
+// fails says so through the message boxes, which end the benchmark.
+void awaitNoChildren()
+{
+    for (;;) {
+        const pid_t got = ::waitpid(-1, nullptr, WNOHANG);
+        if (got < 0 && errno == ECHILD)
+            return;
+        if (got == 0)
+            ::usleep(50);
+    }
+}
+
 // Runs each contender once per round, the first round unmeasured, rotating which goes first.
 std::vector<std::vector<double>>
 interleaved(int runs, const std::vector<std::function<double()>> &contenders)
@@ -371,8 +384,7 @@ int main(int argc, char *argv[])
                     const long long start = nowNs();
                     main.windows.form1().Command1_Click();
                     const double ms = double(nowNs() - start) / 1e6;
-                    if (reapChildren() != 1)
-                        fail("Command1_Click did not start the game");
+                    awaitNoChildren();
                     return ms;
                 },
                 [&] {
@@ -393,8 +405,8 @@ int main(int argc, char *argv[])
                     return ms;
                 },
                 [&] {
-                    // The double start made with fork, as Quorvel's was before it used vfork,
-                    // without its checks: fork, a new session, fork, exec, waiting (as Quorvel
+                    // The double start made with fork, as Quorvel's was before it used vfork
+                    // and then posix_spawn, without its checks: fork, a new session, fork, exec, waiting (as Quorvel
                     // does) until a close-on-exec pipe says the exec happened.
                     char *args[] = {const_cast<char *>(dir.exe.c_str()), const_cast<char *>("-map"),
                                     const_cast<char *>(mapPath.c_str()), nullptr};
@@ -489,6 +501,6 @@ int main(int argc, char *argv[])
         "a case-insensitive \".map\" test over the same folder; launch, posix_spawn of the same\n"
         "game with the same arguments in its folder. Re-list goal: 3x at 100,000 entries and\n"
         "never over 5x. Reference rows: a naive QDir::entryList (sorted) into a QListWidget;\n"
-        "the same double start with fork() where Quorvel uses vfork(), without its checks.\n");
+        "the double start with fork() that Quorvel made before posix_spawn, without its checks.\n");
     return 0;
 }

@@ -14,9 +14,25 @@
 #include <memory>
 #include <thread>
 
+#include <cerrno>
+
+#include <csignal>
+
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+// AddressSanitizer reserves terabytes of address space up front, so no limit on it can hold.
+#if defined(__SANITIZE_ADDRESS__)
+#  define QUORVEL_ADDRESS_SANITIZER
+#elif defined(__has_feature)
+#  if __has_feature(address_sanitizer)
+#    define QUORVEL_ADDRESS_SANITIZER
+#  endif
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -78,6 +94,119 @@ struct StartupThread {
     }
 };
 
+// The address space the process holds now, from /proc/self/status, in bytes; 0 if unknown.
+qint64 addressSpaceInUse()
+{
+    for (const QByteArray &line : readFile(u"/proc/self/status"_s).split('\n')) {
+        if (line.startsWith("VmSize:"))
+            return line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return 0;
+}
+
+// What a start-up run in a child process reported.
+struct BoundedRun {
+    int status = -1; // the child's exit status, or -1 when it did not exit normally
+    bool main = false;
+    QString dukePath;
+    qint64 grownKiB = 0; // how much its peak resident memory grew during the start-up
+};
+
+// Runs the start-up step in a child process whose address space may grow by `headroom` bytes
+// at most, so that reading more than that into memory ends in an allocation failure (an abort)
+// rather than a slow machine.
+BoundedRun startUpInBoundedMemory(qint64 headroom)
+{
+    BoundedRun run;
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        return run;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(report[0]);
+        // A failed allocation must end the child at once: not in the test framework's message
+        // and crash handlers, which would wait for locks held by threads that were not forked,
+        // nor by writing a core dump.
+        qInstallMessageHandler(nullptr);
+        for (const int fatal : {SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE})
+            ::signal(fatal, SIG_DFL);
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+#ifndef QUORVEL_ADDRESS_SANITIZER
+        const rlimit limit{rlim_t(addressSpaceInUse() + headroom), rlim_t(addressSpaceInUse() + headroom)};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0)
+            ::_exit(3);
+#else
+        Q_UNUSED(headroom);
+#endif
+        rusage before, after;
+        ::getrusage(RUSAGE_SELF, &before);
+        quorvel::Module1 values;
+        ListingMapList maps;
+        bool main = false;
+        try {
+            main = quorvel::runStartup(values, maps) == quorvel::FirstWindow::Main;
+        } catch (...) {
+            ::_exit(5); // out of memory: never back into the test framework from here
+        }
+        ::getrusage(RUSAGE_SELF, &after);
+        const QByteArray message = QByteArray::number(main ? 1 : 0) + ' '
+                                   + QByteArray::number(qint64(after.ru_maxrss - before.ru_maxrss))
+                                   + ' ' + values.DukePath.toUtf8();
+        const bool sent = ::write(report[1], message.constData(), size_t(message.size()))
+                          == ssize_t(message.size());
+        ::_exit(sent ? 0 : 4);
+    }
+    ::close(report[1]);
+    if (child < 0) {
+        ::close(report[0]);
+        return run;
+    }
+    QByteArray message;
+    char buffer[4096];
+    for (;;) {
+        // Only a guard against a child that hangs, far beyond what a start-up takes.
+        pollfd ready{report[0], POLLIN, 0};
+        if (::poll(&ready, 1, 60 * 1000) == 0) {
+            ::kill(child, SIGKILL);
+            break;
+        }
+        const ssize_t got = ::read(report[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        message.append(buffer, got);
+    }
+    ::close(report[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const qsizetype first = message.indexOf(' ');
+    const qsizetype second = message.indexOf(' ', first + 1);
+    if (first < 0 || second < 0)
+        return run;
+    run.main = message.left(first) == "1";
+    run.grownKiB = message.mid(first + 1, second - first - 1).toLongLong();
+    run.dukePath = QString::fromUtf8(message.mid(second + 1));
+    return run;
+}
+
+// Writes `head`, then `gap` zero bytes that take no room on disk, then `tail`.
+bool writeSparseFile(const QString &path, const QByteArray &head, qint64 gap,
+                     const QByteArray &tail)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool ok = ::write(fd, head.constData(), size_t(head.size())) == ssize_t(head.size())
+                    && ::pwrite(fd, tail.constData(), size_t(tail.size()), off_t(head.size() + gap))
+                           == ssize_t(tail.size());
+    return ::close(fd) == 0 && ok;
+}
+
 } // namespace
 
 class TestHostileFiles : public QObject {
@@ -87,6 +216,8 @@ private slots:
     void cleanup() { QDir::setCurrent(m_previous); }
     void startsSafely_data();
     void startsSafely();
+    void longLinesInBoundedMemory_data();
+    void longLinesInBoundedMemory();
 
 private:
     QString m_previous;
@@ -195,6 +326,59 @@ void TestHostileFiles::startsSafely()
     QCOMPARE(run->values.DukePath, dukePath);
     QCOMPARE(run->values.RunPath, dukePath);
     QCOMPARE(run->values.GameExe, u"duke3d.exe"_s);
+}
+
+void TestHostileFiles::longLinesInBoundedMemory_data()
+{
+    // quorvel.ini is `head`, `gap` zero bytes (a hole in the file), `tail`.
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<qint64>("gap");
+    QTest::addColumn<QByteArray>("tail");
+    QTest::addColumn<bool>("main");
+    QTest::addColumn<QString>("dukePath");
+
+    constexpr qint64 GiB = 1024 * 1024 * 1024;
+    // The longest path Linux accepts: PATH_MAX, 4096 bytes with the final NUL.
+    const QByteArray longest = '/' + QByteArray(4094, 'd');
+    QTest::newRow("line 2 as long as the longest path")
+        << QByteArray("[Dukepath]\r\n" + longest) << qint64(0) << QByteArray("\r\n\r\n") << true
+        << QString::fromLatin1(longest);
+    QTest::newRow("line 2 one byte longer")
+        << QByteArray("[Dukepath]\r\n" + longest + 'd') << qint64(0) << QByteArray("\r\n\r\n")
+        << false << QString();
+    QTest::newRow("1 GiB line 2") << QByteArray("[Dukepath]\r\n") << GiB
+                                  << QByteArray("\r\n\r\n") << false << QString();
+    // Read to its end, but never kept.
+    QTest::newRow("1 GiB line 1") << QByteArray() << GiB
+                                  << QByteArray("\r\n/games/duke\r\n\r\n") << true
+                                  << u"/games/duke"_s;
+}
+
+void TestHostileFiles::longLinesInBoundedMemory()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(qint64, gap);
+    QFETCH(QByteArray, tail);
+    QFETCH(bool, main);
+    QFETCH(QString, dukePath);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir().mkdir(dir.filePath(u"dukemaps"_s)));
+    QVERIFY(writeSparseFile(dir.filePath(u"quorvel.ini"_s), head, gap, tail));
+    QVERIFY(QDir::setCurrent(dir.path()));
+
+    // Far less than the line: holding it once, let alone as text, cannot fit.
+    constexpr qint64 Headroom = 256 * 1024 * 1024;
+#ifdef QUORVEL_ADDRESS_SANITIZER
+    qInfo("built with AddressSanitizer: the address space is not limited, only its growth measured");
+#endif
+    const BoundedRun run = startUpInBoundedMemory(Headroom);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.main, main);
+    QCOMPARE(run.dukePath, dukePath);
+    // A few MiB at most, whatever the length of the line.
+    QVERIFY2(run.grownKiB < 8 * 1024, qPrintable(u"grew by %1 KiB"_s.arg(run.grownKiB)));
 }
 
 QTEST_GUILESS_MAIN(TestHostileFiles)

@@ -95,7 +95,12 @@ int saveAsUser(uid_t user, gid_t group, Save save)
     if (child == 0) {
         if (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(user) != 0)
             ::_exit(3);
-        ::_exit(save() ? 0 : 1);
+        // Never back into the test framework from here.
+        try {
+            ::_exit(save() ? 0 : 1);
+        } catch (...) {
+            ::_exit(4);
+        }
     }
     if (child < 0)
         return -1;
