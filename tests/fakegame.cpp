@@ -1,25 +1,63 @@
 #include "fakegame.h"
 
+#include "runtime/names.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
+#  include <cerrno>
+#  include <fcntl.h>
+#  include <sys/stat.h>
+#  include <unistd.h>
+#endif
+
+namespace {
+
+#ifdef Q_OS_UNIX
+// Files are reached by the bytes of their names, as Quorvel reaches them, so that a fixture may
+// live in a folder whose name is not UTF-8.
+QByteArray bytesOf(const QString &path)
+{
+    return quorvel::runtime::encodeName(path).value_or(QByteArray());
+}
+
+bool makeFolders(const QByteArray &folder)
+{
+    for (qsizetype slash = folder.indexOf('/', 1); ; slash = folder.indexOf('/', slash + 1)) {
+        const QByteArray part = slash < 0 ? folder : folder.left(slash);
+        if (!part.isEmpty() && ::mkdir(part.constData(), 0755) != 0 && errno != EEXIST)
+            return false;
+        if (slash < 0)
+            return true;
+    }
+}
+#endif
+
+} // namespace
+
 FakeGame::FakeGame(const QString &folder, const QString &exeName)
     : m_folder(folder)
     , m_exeName(exeName)
     , m_record(QDir(folder).filePath(QStringLiteral(".fakegame-record")))
 {
-    // The record is written to a temporary name and renamed, so a reader never sees half of it.
-    const QByteArray record = QFile::encodeName(m_record);
+    // The record is written beside the script, to a temporary name and renamed, so a reader
+    // never sees half of it.
     const QByteArray script = "#!/bin/sh\n"
-                              "printf '%s\\0' \"$(pwd -P)\" \"$@\" > '" + record + ".part' && "
-                              "mv '" + record + ".part' '" + record + "'\n";
+                              "record=\"$(dirname \"$0\")/.fakegame-record\"\n"
+                              "printf '%s\\0' \"$(pwd -P)\" \"$@\" > \"$record.part\" && "
+                              "mv \"$record.part\" \"$record\"\n";
     m_installed = writeFile(executable(), script)
+#ifdef Q_OS_UNIX
+                  && ::chmod(bytesOf(executable()).constData(), 0750) == 0;
+#else
                   && QFile::setPermissions(executable(), QFile::ReadOwner | QFile::WriteOwner
                                                              | QFile::ExeOwner | QFile::ReadGroup
                                                              | QFile::ExeGroup);
+#endif
 }
 
 QString FakeGame::executable() const
@@ -29,12 +67,20 @@ QString FakeGame::executable() const
 
 bool FakeGame::started() const
 {
+#ifdef Q_OS_UNIX
+    return ::access(bytesOf(m_record).constData(), F_OK) == 0;
+#else
     return QFileInfo::exists(m_record);
+#endif
 }
 
 void FakeGame::forget() const
 {
+#ifdef Q_OS_UNIX
+    ::unlink(bytesOf(m_record).constData());
+#else
     QFile::remove(m_record);
+#endif
 }
 
 std::optional<GameStart> FakeGame::waitForStart(int timeoutMs) const
@@ -50,21 +96,45 @@ std::optional<GameStart> FakeGame::waitForStart(int timeoutMs) const
         return std::nullopt;
     fields.removeLast(); // after the final NUL
     GameStart start;
-    start.workingDirectory = QFile::decodeName(fields.takeFirst());
-    for (const QByteArray &field : fields)
-        start.arguments.append(QFile::decodeName(field));
+    start.rawWorkingDirectory = fields.takeFirst();
+    start.rawArguments = fields;
+    start.workingDirectory = quorvel::runtime::decodeName(start.rawWorkingDirectory);
+    for (const QByteArray &field : std::as_const(fields))
+        start.arguments.append(quorvel::runtime::decodeName(field));
     return start;
 }
 
 bool writeFile(const QString &path, const QByteArray &content)
 {
+#ifdef Q_OS_UNIX
+    const QByteArray name = bytesOf(path);
+    const qsizetype slash = name.lastIndexOf('/');
+    if (slash > 0 && !makeFolders(name.left(slash)))
+        return false;
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    QFile file;
+    return file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)
+           && file.write(content) == content.size() && file.flush();
+#else
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+#endif
 }
 
 QByteArray readFile(const QString &path)
 {
+#ifdef Q_OS_UNIX
+    const int fd = ::open(bytesOf(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    QFile file;
+    return file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle) ? file.readAll()
+                                                                             : QByteArray();
+#else
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+#endif
 }

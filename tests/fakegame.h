@@ -9,6 +9,9 @@
 struct GameStart {
     QString workingDirectory;
     QStringList arguments;
+    // The same as the bytes the game got.
+    QByteArray rawWorkingDirectory;
+    QList<QByteArray> rawArguments;
 };
 
 class FakeGame {
@@ -31,6 +34,7 @@ private:
     bool m_installed = false;
 };
 
-// Writes `content` to `path` (creating folders on the way); false on any failure.
+// Writes `content` to `path` (creating folders on the way); false on any failure. On Unix the
+// path's name is encoded as Quorvel encodes names (runtime/names.h).
 bool writeFile(const QString &path, const QByteArray &content);
 QByteArray readFile(const QString &path);

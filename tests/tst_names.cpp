@@ -1,0 +1,236 @@
+// Names that are not UTF-8, as old map archives unpack them (Latin-1 above all), are listed with
+// a replacement mark and reach the game, the folder list, quorvel.ini and the next start byte for
+// byte; a NUL in the folder read from quorvel.ini is a folder that cannot exist.
+#include "runtime/dirlistbox.h"
+#include "runtime/filelistbox.h"
+#include "runtime/names.h"
+#include "windows/form1.h"
+#include "windows/form2.h"
+
+#include "windowfixture.h"
+
+#include <QLineEdit>
+#include <QScopeGuard>
+#include <QPushButton>
+#include <QTest>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+using quorvel::runtime::DirListBox;
+using quorvel::runtime::FileListBox;
+using quorvel::runtime::decodeName;
+
+namespace {
+
+bool makeFolder(const QByteArray &path)
+{
+    return ::mkdir(path.constData(), 0755) == 0;
+}
+
+bool writeBytes(const QByteArray &path, const QByteArray &content)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool ok = ::write(fd, content.constData(), size_t(content.size())) == content.size();
+    return ::close(fd) == 0 && ok;
+}
+
+// Removes the tree at `path` by the bytes of its names, which QTemporaryDir cannot do.
+void removeTree(const QByteArray &path)
+{
+    ::nftw(
+        path.constData(),
+        [](const char *name, const struct stat *, int, FTW *) {
+            ::remove(name);
+            return 0;
+        },
+        16, FTW_DEPTH | FTW_PHYS);
+}
+
+QByteArray bytesIn(const QByteArray &path)
+{
+    return readFile(decodeName(path));
+}
+
+// The folder with every link resolved, as the game's `pwd -P` prints it.
+QByteArray realFolder(const QByteArray &path)
+{
+    char resolved[PATH_MAX];
+    return ::realpath(path.constData(), resolved) ? QByteArray(resolved) : QByteArray();
+}
+
+FileListBox *mapList(quorvel::windows::WindowSet &windows)
+{
+    return control<FileListBox>(windows.form1(), u"File1"_s);
+}
+
+// Opens the line of the directory list that shows `text`, with the keyboard.
+bool openFolderLine(quorvel::windows::WindowSet &windows, const QString &text)
+{
+    auto *dirs = control<DirListBox>(windows.form2(), u"Dir1"_s);
+    if (!selectLine(dirs, text))
+        return false;
+    QTest::keyClick(dirs, Qt::Key_Return);
+    return true;
+}
+
+} // namespace
+
+class TestNames : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { m_previous = QDir::currentPath(); }
+    void cleanup()
+    {
+        QDir::setCurrent(m_previous);
+        QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    }
+    void throughLaunchSaveAndNextStart_data();
+    void throughLaunchSaveAndNextStart();
+    void nulInTheFolderIsNoFolder();
+
+private:
+    QString m_previous;
+};
+
+void TestNames::throughLaunchSaveAndNextStart_data()
+{
+    QTest::addColumn<QByteArray>("startName");
+    QTest::addColumn<QByteArray>("gameName");
+    QTest::addColumn<QByteArray>("mapName");
+    QTest::addColumn<QString>("shownStart"); // as the lists and the text box show them
+    QTest::addColumn<QString>("shownGame");
+    QTest::addColumn<QString>("shownMap");
+
+    QTest::newRow("latin-1") << QByteArray("d\xe9part") << QByteArray("jeux \xe9t\xe9")
+                             << QByteArray("lat\xe9.map") << u"d\ufffdpart"_s
+                             << u"jeux \ufffdt\ufffd"_s << u"lat\ufffd.map"_s;
+    QTest::newRow("windows-1252 quotes")
+        << QByteArray("\x93start\x94") << QByteArray("Duke \x96 3D") << QByteArray("\x84q\x93.map")
+        << u"\ufffdstart\ufffd"_s << u"Duke \ufffd 3D"_s << u"\ufffdq\ufffd.map"_s;
+    // A multi-byte character cut short, and bytes that never start one.
+    QTest::newRow("broken utf-8") << QByteArray("a\xc3") << QByteArray("g\xe2\x82 \xff")
+                                  << QByteArray("m\xf0\x9f\x98.map") << u"a\ufffd"_s
+                                  << u"g\ufffd\ufffd \ufffd"_s << u"m\ufffd\ufffd\ufffd.map"_s;
+    // What already worked keeps working.
+    QTest::newRow("utf-8") << QByteArray("d\xc3\xa9part") << QByteArray("jeux \xc3\xa9t\xc3\xa9")
+                           << QByteArray("lat\xc3\xa9.map") << u"départ"_s << u"jeux été"_s
+                           << u"laté.map"_s;
+}
+
+void TestNames::throughLaunchSaveAndNextStart()
+{
+    QFETCH(QByteArray, startName);
+    QFETCH(QByteArray, gameName);
+    QFETCH(QByteArray, mapName);
+    QFETCH(QString, shownStart);
+    QFETCH(QString, shownGame);
+    QFETCH(QString, shownMap);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray start = realFolder(QFile::encodeName(dir.path())) + '/' + startName;
+    const QByteArray game = start + '/' + gameName;
+    const QByteArray map = start + "/dukemaps/" + mapName;
+    QVERIFY(makeFolder(start));
+    const auto removeStart = qScopeGuard([&start] { removeTree(start); });
+    QVERIFY(makeFolder(game));
+    QVERIFY(makeFolder(start + "/dukemaps"));
+    QVERIFY(writeBytes(map, "x"));
+    QVERIFY(writeBytes(start + "/dukemaps/plain.map", "x"));
+    QVERIFY(writeBytes(start + "/quorvel.ini", "[Dukepath]\r\n" + game + "\r\n\r\n"));
+    FakeGame fake(decodeName(game));
+    QVERIFY(fake.isInstalled());
+    QCOMPARE(::chdir(start.constData()), 0);
+
+    {
+        // Start-up reads the folder, the map list shows the map, the game gets both.
+        GameRun run;
+        auto &[starter, messages, windows] = run;
+        windows.start();
+        QCOMPARE(visibleForms(windows), QStringList{u"Form1"_s});
+        QVERIFY(listed(mapList(windows)).contains(shownMap));
+        QVERIFY(selectLine(mapList(windows), shownMap));
+        windows.form1().Command1_Click();
+        QCOMPARE(messages.shown.size(), 0);
+        const auto started = fake.waitForStart();
+        QVERIFY(started);
+        QCOMPARE(started->rawWorkingDirectory, game);
+        QCOMPARE(started->rawArguments, (QList<QByteArray>{"-map", map}));
+        fake.forget();
+
+        // The folder list, now at the game folder, goes up to the start folder and down again,
+        // by the names it shows; "Update" saves the folder it opened.
+        windows.form1().Image1_Click();
+        auto *dirs = control<DirListBox>(windows.form2(), u"Dir1"_s);
+        QCOMPARE(dirs->path(), decodeName(game));
+        QVERIFY(openFolderLine(windows, shownStart));
+        QCOMPARE(dirs->path(), decodeName(start));
+        QVERIFY(openFolderLine(windows, shownGame));
+        QCOMPARE(windows.values().DukePath, decodeName(game));
+        auto *exe = control<FileListBox>(windows.form2(), u"File1"_s);
+        QVERIFY(exe->selectFileName(u"duke3d.exe"_s));
+        QVERIFY(writeBytes(start + "/quorvel.ini", "[Dukepath]\r\n/elsewhere\r\n\r\n"));
+        QTest::mouseClick(control<QPushButton>(windows.form2(), u"Command1"_s), Qt::LeftButton);
+        QCOMPARE(messages.shown.size(), 0);
+        QCOMPARE(bytesIn(start + "/quorvel.ini"), "[Dukepath]\r\n" + game + "\r\n\r\n");
+        QCOMPARE(control<QLineEdit>(windows.form2(), u"Text1"_s)->text(),
+                 QString::fromUtf8(realFolder(QFile::encodeName(dir.path()))) + u'/' + shownStart
+                     + u'/' + shownGame);
+    }
+
+    // The next start reads it back and starts the game in it.
+    QCOMPARE(::chdir(start.constData()), 0);
+    GameRun run;
+    auto &[starter, messages, windows] = run;
+    windows.start();
+    QCOMPARE(visibleForms(windows), QStringList{u"Form1"_s});
+    QCOMPARE(windows.values().DukePath, decodeName(game));
+    QVERIFY(selectLine(mapList(windows), shownMap));
+    windows.form1().Command1_Click();
+    QCOMPARE(messages.shown.size(), 0);
+    const auto started = fake.waitForStart();
+    QVERIFY(started);
+    QCOMPARE(started->rawWorkingDirectory, game);
+    QCOMPARE(started->rawArguments, (QList<QByteArray>{"-map", map}));
+}
+
+void TestNames::nulInTheFolderIsNoFolder()
+{
+    // "ga" holds a game; the file names "ga", a NUL, and more, which is no folder at all.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray start = realFolder(QFile::encodeName(dir.path()));
+    QVERIFY(makeFolder(start + "/ga"));
+    QVERIFY(makeFolder(start + "/dukemaps"));
+    QVERIFY(writeBytes(start + "/dukemaps/e1l1.map", "x"));
+    QVERIFY(writeBytes(start + "/quorvel.ini",
+                       "[Dukepath]\r\n" + start + "/ga" + QByteArray(1, '\0') + "mes\r\n\r\n"));
+    FakeGame fake(decodeName(start + "/ga"));
+    QVERIFY(fake.isInstalled());
+    QCOMPARE(::chdir(start.constData()), 0);
+
+    GameRun run;
+    auto &[starter, messages, windows] = run;
+    windows.start();
+    QCOMPARE(windows.values().DukePath, decodeName(start) + u"/ga\0mes"_s);
+    QVERIFY(mapList(windows)->selectFileName(u"e1l1.map"_s));
+    windows.form1().Command1_Click();
+    QCOMPARE(messages.shown.size(), 1);
+    QCOMPARE(messages.shown[0].text, u"Check Quorvel Configuration"_s);
+    QCOMPARE(visibleForms(windows), QStringList{u"Form2"_s});
+    QCOMPARE(quorvel::runtime::encodeName(QDir::currentPath()), std::optional(start));
+    QVERIFY(!fake.started());
+}
+
+QTEST_MAIN(TestNames)
+#include "tst_names.moc"
