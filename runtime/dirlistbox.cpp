@@ -143,7 +143,8 @@ DirListBox::DirListBox(QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTextElideMode(Qt::ElideRight);
     takeIconsFromStyle();
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { leaveIfGone(); });
+    m_stillThere.setInterval(1000);
+    connect(&m_stillThere, &QTimer::timeout, this, &DirListBox::leaveIfGone);
 }
 
 QString DirListBox::path() const
@@ -179,8 +180,6 @@ bool DirListBox::setPath(const QString &folder, QString *error)
         lines.append({name, prefix + name, subLevel, false});
 
     const bool moved = clean.compare(m_path, pathCase) != 0;
-    if (moved)
-        watch(clean);
     m_path = clean;
     m_currentRow = int(chain.size()) - 1;
     m_model.setLines(std::move(lines));
@@ -206,16 +205,6 @@ void DirListBox::leaveIfGone()
     if (m_path.isEmpty() || isFolder(m_path))
         return;
     setPathOrNearest(m_path);
-}
-
-void DirListBox::watch(const QString &folder)
-{
-    if (!m_watcher.directories().isEmpty())
-        m_watcher.removePaths(m_watcher.directories());
-    // Qt's watcher takes names as UTF-8 only; a folder whose name is not is checked when the
-    // list is shown or used instead.
-    if (displayName(folder) == folder)
-        m_watcher.addPath(folder);
 }
 
 void DirListBox::openLine(const QModelIndex &index)
@@ -279,6 +268,19 @@ void DirListBox::showEvent(QShowEvent *event)
 {
     QListView::showEvent(event);
     leaveIfGone();
+    m_stillThere.start();
+}
+
+void DirListBox::hideEvent(QHideEvent *event)
+{
+    QListView::hideEvent(event);
+    m_stillThere.stop();
+}
+
+void DirListBox::focusInEvent(QFocusEvent *event)
+{
+    leaveIfGone();
+    QListView::focusInEvent(event);
 }
 
 void DirListBox::takeIconsFromStyle()

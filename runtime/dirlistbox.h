@@ -2,9 +2,9 @@
 #pragma once
 
 #include <QAbstractListModel>
-#include <QFileSystemWatcher>
 #include <QIcon>
 #include <QListView>
+#include <QTimer>
 
 namespace quorvel::runtime {
 
@@ -64,17 +64,20 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     // When the folder shown has been deleted or moved away, moves to the nearest one still there.
     void leaveIfGone();
-    void watch(const QString &folder);
     void openLine(const QModelIndex &index);
     void showCurrentLine();
     void takeIconsFromStyle();
 
     FolderLineModel m_model;
-    QFileSystemWatcher m_watcher; // on the folder shown, to notice when it goes
+    // While the list is on screen, it looks every second whether its folder is still there: file
+    // change notification is not to be had on every file system (network shares, sandboxes).
+    QTimer m_stillThere;
     QString m_path; // '/' form
     int m_currentRow = -1;
 };

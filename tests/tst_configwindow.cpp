@@ -67,6 +67,8 @@ private slots:
     void folderWithoutTheGameRefuses();
     void failedSaveChangesNothing();
     void vanishedFolderKeepsListsConsistent();
+    void deletedFolderGivesWayToNearest_data();
+    void deletedFolderGivesWayToNearest();
     void startsAtTheCurrentDirectory();
     void tabOrder();
 
@@ -233,6 +235,54 @@ void TestConfigWindow::vanishedFolderKeepsListsConsistent()
     auto *drives = control<quorvel::runtime::DriveListBox>(windows.form2(), u"Drive1"_s);
     QCOMPARE(drives->drive(), quorvel::runtime::DriveListBox::rootHolding(
                                   dirList(windows)->path(), drives->drives()));
+}
+
+void TestConfigWindow::deletedFolderGivesWayToNearest_data()
+{
+    // When the folder Quorvel was started in, "deep/er" in the start folder, is deleted.
+    QTest::addColumn<QString>("when");
+    QTest::newRow("before the window is made") << u"before"_s;
+    QTest::newRow("while the window shows it") << u"shown"_s;
+    QTest::newRow("while the window is hidden") << u"hidden"_s;
+}
+
+void TestConfigWindow::deletedFolderGivesWayToNearest()
+{
+    QFETCH(QString, when);
+    StartFolder start(false);
+    QVERIFY(start.valid);
+    const QString deep = start.path(u"deep/er"_s);
+    QVERIFY(QDir().mkpath(deep));
+    QVERIFY(QDir::setCurrent(deep));
+    const auto removeDeep = [&start] { return QDir(start.path(u"deep"_s)).removeRecursively(); };
+    RecordingRun run;
+    auto &[starter, messages, windows] = run;
+    if (when == u"before")
+        QVERIFY(removeDeep());
+    windows.start(); // no quorvel.ini there: the configuration window comes first
+    QCOMPARE(visibleForms(windows), QStringList{u"Form2"_s});
+    auto *dirs = dirList(windows);
+    if (when == u"shown") {
+        QCOMPARE(dirs->path(), native(deep));
+        QVERIFY(removeDeep());
+    } else if (when == u"hidden") {
+        QTest::mouseClick(control<QPushButton>(windows.form2(), u"Command3"_s), Qt::LeftButton);
+        QVERIFY(removeDeep());
+        windows.form1().Image1_Click();
+    }
+
+    const QString nearest = native(start.dir.path());
+    QTRY_COMPARE(dirs->path(), nearest);
+    QVERIFY(listed(dirs).contains(u"Duke 3D"_s));
+    QCOMPARE(exeList(windows)->path(), nearest);
+    QVERIFY(messages.shown.isEmpty());
+    auto *drives = control<quorvel::runtime::DriveListBox>(windows.form2(), u"Drive1"_s);
+    QCOMPARE(drives->drive(),
+             quorvel::runtime::DriveListBox::rootHolding(dirs->path(), drives->drives()));
+    // Moving there is a change of folder like any other, except when the window is first made.
+    QCOMPARE(windows.values().DukePath, when == u"before" ? QString() : nearest);
+    QVERIFY(openSubfolder(windows, u"Duke 3D"_s));
+    QCOMPARE(dirs->path(), native(start.game));
 }
 
 void TestConfigWindow::startsAtTheCurrentDirectory()
