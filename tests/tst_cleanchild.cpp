@@ -1,5 +1,7 @@
 // The game Quorvel starts is a clean child: it inherits no descriptor of ours beyond standard
-// input, output and error, and starting it many times leaves neither zombies nor open descriptors.
+// input, output and error, runs in a session of its own with every signal at its default and
+// none blocked, outlives Quorvel, and starting it many times leaves neither zombies nor open
+// descriptors.
 #include "core/maplaunch.h"
 
 #include "fakegame.h"
@@ -10,7 +12,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <csignal>
+
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -82,6 +88,8 @@ private slots:
     void init() { m_previous = QDir::currentPath(); }
     void cleanup();
     void gameInheritsOnlyStandardDescriptors();
+    void gameHasItsOwnSessionAndDefaultSignals();
+    void gameOutlivesQuorvel();
     void manyLaunchesLeaveNothingBehind();
 
 private:
@@ -134,6 +142,88 @@ void TestCleanChild::gameInheritsOnlyStandardDescriptors()
     const QByteArray listing = readFile(record);
     const QMap<int, QString> fds = parseFdListing(listing);
     QVERIFY2(fds.keys() == (QList<int>{0, 1, 2}), listing.constData());
+}
+
+// A field of /proc/<pid>/status as the game's shell printed it, e.g. "SigBlk".
+QByteArray statusField(const QByteArray &status, const QByteArray &name)
+{
+    for (const QByteArray &line : status.split('\n')) {
+        if (line.startsWith(name + ':'))
+            return line.mid(name.size() + 1).trimmed();
+    }
+    return {};
+}
+
+void TestCleanChild::gameHasItsOwnSessionAndDefaultSignals()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // The shell's own process: its status (signal masks), then its pid and its session's id.
+    QVERIFY(installGame(dir.path(), "#!/bin/sh\n"
+                                    "cat /proc/$$/status > record.part\n"
+                                    "echo \"Pid-Session: $$ $(cut -d' ' -f6 /proc/$$/stat)\" >> record.part\n"
+                                    "mv record.part record.txt\n"));
+    // What Quorvel may have when it starts the game: a pipe signal ignored, a signal blocked.
+    struct sigaction ignore = {}, previous = {};
+    ignore.sa_handler = SIG_IGN;
+    QCOMPARE(::sigaction(SIGPIPE, &ignore, &previous), 0);
+    sigset_t blocked, before;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR1);
+    QCOMPARE(::pthread_sigmask(SIG_BLOCK, &blocked, &before), 0);
+    quorvel::Module1 values;
+    values.GameExe = u"duke3d.exe"_s;
+    values.RunPath = dir.path();
+    quorvel::runtime::SystemProcessStarter starter;
+    const auto outcome = quorvel::launchMap(values, dir.filePath(u"dukemaps"_s), u"a.map"_s, starter);
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    ::sigaction(SIGPIPE, &previous, nullptr);
+    QCOMPARE(outcome, quorvel::LaunchOutcome::Started);
+
+    const QString record = dir.filePath(u"record.txt"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 10000);
+    const QByteArray status = readFile(record);
+    const QList<QByteArray> ids = statusField(status, "Pid-Session").split(' ');
+    QCOMPARE(ids.size(), 2);
+    QCOMPARE(ids[1], ids[0]); // the leader of a session of its own
+    QVERIFY(ids[1] != QByteArray::number(::getsid(0)));
+    QCOMPARE(statusField(status, "SigBlk").toULongLong(nullptr, 16), 0ULL);
+    const quint64 ignored = statusField(status, "SigIgn").toULongLong(nullptr, 16);
+    QCOMPARE(ignored & (1ULL << (SIGPIPE - 1)), 0ULL);
+}
+
+void TestCleanChild::gameOutlivesQuorvel()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // The game waits until the Quorvel that started it has gone, then says it is still there.
+    QVERIFY(installGame(dir.path(), "#!/bin/sh\n"
+                                    "while kill -0 \"$QUORVEL_TEST_LAUNCHER\" 2>/dev/null; do sleep 0.02; done\n"
+                                    "echo alive > alive.part\n"
+                                    "mv alive.part alive.txt\n"));
+    // Quorvel is a child of the test here, which starts the game and exits at once.
+    const pid_t quorvel = ::fork();
+    if (quorvel == 0) {
+        qputenv("QUORVEL_TEST_LAUNCHER", QByteArray::number(::getpid()));
+        quorvel::Module1 values;
+        values.GameExe = u"duke3d.exe"_s;
+        values.RunPath = dir.path();
+        quorvel::runtime::SystemProcessStarter starter;
+        bool started = false;
+        try {
+            started = quorvel::launchMap(values, dir.filePath(u"dukemaps"_s), u"a.map"_s, starter)
+                      == quorvel::LaunchOutcome::Started;
+        } catch (...) {
+        }
+        ::_exit(started ? 0 : 1);
+    }
+    QVERIFY(quorvel > 0);
+    int status = 0;
+    while (::waitpid(quorvel, &status, 0) < 0 && errno == EINTR) {
+    }
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath(u"alive.txt"_s)), 10000);
 }
 
 void TestCleanChild::manyLaunchesLeaveNothingBehind()
