@@ -12,6 +12,7 @@
 
 #  include <QByteArray>
 
+#  include <system_error>
 #  include <thread>
 #  include <vector>
 

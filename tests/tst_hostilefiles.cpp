@@ -94,6 +94,7 @@ struct StartupThread {
     }
 };
 
+#ifndef QUORVEL_ADDRESS_SANITIZER
 // The address space the process holds now, from /proc/self/status, in bytes; 0 if unknown.
 qint64 addressSpaceInUse()
 {
@@ -103,6 +104,7 @@ qint64 addressSpaceInUse()
     }
     return 0;
 }
+#endif
 
 // What a start-up run in a child process reported.
 struct BoundedRun {
@@ -133,7 +135,8 @@ BoundedRun startUpInBoundedMemory(qint64 headroom)
         const rlimit noCore{0, 0};
         ::setrlimit(RLIMIT_CORE, &noCore);
 #ifndef QUORVEL_ADDRESS_SANITIZER
-        const rlimit limit{rlim_t(addressSpaceInUse() + headroom), rlim_t(addressSpaceInUse() + headroom)};
+        const rlim_t most = rlim_t(addressSpaceInUse() + headroom);
+        const rlimit limit{most, most};
         if (::setrlimit(RLIMIT_AS, &limit) != 0)
             ::_exit(3);
 #else

@@ -1,6 +1,8 @@
 // libFuzzer target: the start-up step on any quorvel.ini, held against a plain reading of the
 // same bytes by the CR rule and against what must hold whatever the file says.
 #include "core/startup.h"
+#include "runtime/names.h"
+#include "runtime/paths.h"
 #include "../recordingmaplist.h"
 
 #include <QByteArray>
@@ -100,8 +102,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     RecordingMapList maps;
     const bool main = quorvel::runStartup(values, maps) == quorvel::FirstWindow::Main;
 
-    const PlainReading plain = readPlainly(file);
-    const QString expected = plain.lines >= 2 ? QString::fromLocal8Bit(plain.second) : QString();
+    PlainReading plain = readPlainly(file);
+    // A second line longer than any path is not read at all: the file is as good as one line.
+    if (plain.lines >= 2 && plain.second.size() > quorvel::runtime::LongestPath)
+        plain = {1, {}};
+    const QString expected = plain.lines >= 2 ? quorvel::runtime::decodeName(plain.second)
+                                              : QString();
     const bool marker = values.DukePath == u"empty"_s;
 
     check(values.StartDir == QDir::toNativeSeparators(start), "StartDir is not the start folder");
