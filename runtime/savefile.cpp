@@ -72,11 +72,13 @@ WriteResult notAFile(mode_t mode)
 {
     if (S_ISDIR(mode))
         return failure(EISDIR);
-    const char *kind = S_ISFIFO(mode)  ? "It is a pipe, not a file"
-                       : S_ISSOCK(mode) ? "It is a socket, not a file"
-                       : S_ISCHR(mode) || S_ISBLK(mode) ? "It is a device, not a file"
-                                                        : "It is not a regular file";
-    return {false, QString::fromLatin1(kind)};
+    if (S_ISFIFO(mode))
+        return {false, QStringLiteral("It is a pipe, not a file")};
+    if (S_ISSOCK(mode))
+        return {false, QStringLiteral("It is a socket, not a file")};
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return {false, QStringLiteral("It is a device, not a file")};
+    return {false, QStringLiteral("It is not a regular file")};
 }
 
 class Descriptor {
