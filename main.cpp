@@ -1,4 +1,5 @@
 // Quorvel: lists the player's Duke Nukem 3D maps and starts the game on the chosen one.
+#include "art/pictures.h"
 #include "core/commandline.h"
 #include "runtime/display.h"
 #include "runtime/messages.h"
@@ -6,7 +7,6 @@
 #include "windows/windowset.h"
 
 #include <QApplication>
-#include <QIcon>
 
 #include <cstdio>
 
@@ -30,7 +30,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     QApplication::setApplicationVersion(QString::fromLatin1(quorvel::Version));
     QApplication::setDesktopFileName(QStringLiteral("org.orsiveth.Quorvel"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/art/quorvel.png")));
+    QApplication::setWindowIcon(quorvel::art::programIcon());
     // Windows are hidden, never closed; only "Exit" (or closing a main window) ends the run.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -1,5 +1,6 @@
 #include "windows/form.h"
 
+#include "art/pictures.h"
 #include "windows/twips.h"
 #include "windows/windowset.h"
 
@@ -33,6 +34,7 @@ Form::Form(WindowSet &windows, const QString &name, const QString &title, QSize 
     Q_UNUSED(accessible);
     setObjectName(name);
     setAccessibleName(title);
+    setWindowIcon(art::programIcon());
     setFont(defaultFont());
     QPalette colours = palette();
     colours.setColor(QPalette::Window, background);

@@ -1,5 +1,6 @@
 #include "windows/form1.h"
 
+#include "art/pictures.h"
 #include "core/maplaunch.h"
 #include "runtime/controls.h"
 #include "runtime/filelistbox.h"
@@ -28,10 +29,8 @@ Form1::Form1(WindowSet &windows)
     , m_image3(new runtime::ClickLabel(this))
     , m_command2(new runtime::CommandButton(QStringLiteral("Exit"), this))
 {
-    setWindowIcon(QIcon(QStringLiteral(":/art/quorvel.png")));
-
     m_image1->setObjectName(QStringLiteral("Image1"));
-    m_image1->setPicture(QPixmap(QStringLiteral(":/art/title.png")), ConfigureHint);
+    m_image1->setPicture(art::picture(u"title"), ConfigureHint);
     m_image1->setToolTip(ConfigureHint);
     m_image1->setFrameStyle(QFrame::Box | QFrame::Plain); // the one-pixel flat border
     m_image1->setLineWidth(1);
@@ -53,7 +52,7 @@ Form1::Form1(WindowSet &windows)
     place(m_file1, 2640, 2880, 1935, 1845);
 
     m_image3->setObjectName(QStringLiteral("Image3"));
-    m_image3->setPicture(QPixmap(QStringLiteral(":/art/logo.png")), MakerName);
+    m_image3->setPicture(art::picture(u"logo"), MakerName);
     m_image3->setToolTip(MakerName);
     place(m_image3, 360, 3600, 1770, 690);
 

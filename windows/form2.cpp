@@ -1,5 +1,6 @@
 #include "windows/form2.h"
 
+#include "art/pictures.h"
 #include "core/configfile.h"
 #include "core/startup.h"
 #include "runtime/dirlistbox.h"
@@ -35,7 +36,7 @@ QLabel *greyLabel(const QString &text, QWidget *parent)
 Form2::Form2(WindowSet &windows)
     : Form(windows, QStringLiteral("Form2"), QStringLiteral("Quorvel Configuration"),
            {4230, 4275}, QColor(0x80, 0x00, 0x00))
-    , m_texture(QStringLiteral(":/art/texture.png"))
+    , m_texture(art::picture(u"texture"))
     , m_label3(greyLabel(QStringLiteral("Quorvel Configuration"), this))
     , m_label1(greyLabel(QStringLiteral("Duke Nukem 3D Path"), this))
     , m_text1(new QLineEdit(QStringLiteral("Text1"), this))

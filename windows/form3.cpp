@@ -1,5 +1,6 @@
 #include "windows/form3.h"
 
+#include "art/pictures.h"
 #include "runtime/controls.h"
 #include "windows/windowset.h"
 
@@ -39,12 +40,12 @@ Form3::Form3(WindowSet &windows)
 
     m_image1->setObjectName(QStringLiteral("Image1"));
     // The same logo as in the main window, but without its tooltip: only the portrait has one.
-    m_image1->setPicture(QPixmap(QStringLiteral(":/art/logo.png")),
+    m_image1->setPicture(art::picture(u"logo"),
                          QStringLiteral("Orsiveth Computer Systems"));
     place(m_image1, 0, 360, 1770, 690);
 
     m_image3->setObjectName(QStringLiteral("Image3"));
-    m_image3->setPicture(QPixmap(QStringLiteral(":/art/about.png")), tooltip.value(0));
+    m_image3->setPicture(art::picture(u"about"), tooltip.value(0));
     m_image3->setToolTip(tooltip.value(0));
     place(m_image3, 1800, 240, 1305, 1725);
 

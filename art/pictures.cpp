@@ -1,0 +1,69 @@
+#include "art/pictures.h"
+
+#include <QResource>
+#include <QString>
+
+#include <cstring>
+
+namespace quorvel::art {
+
+namespace {
+
+quint32 word(const uchar *at)
+{
+    return quint32(at[0]) | quint32(at[1]) << 8 | quint32(at[2]) << 16 | quint32(at[3]) << 24;
+}
+
+// A picture larger than any window (and than any file make_art.py writes) is damage.
+constexpr quint32 MaxSide = 4096;
+constexpr qsizetype HeaderSize = 12;
+
+} // namespace
+
+QImage imageFromPixels(QByteArrayView data)
+{
+    if (data.size() < HeaderSize)
+        return {};
+    const auto *bytes = reinterpret_cast<const uchar *>(data.data());
+    const quint32 width = word(bytes), height = word(bytes + 4), translucent = word(bytes + 8);
+    if (width == 0 || height == 0 || width > MaxSide || height > MaxSide || translucent > 1 ||
+        data.size() != HeaderSize + qsizetype(width) * height * 4)
+        return {};
+    QImage image(int(width), int(height),
+                 translucent ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    if (image.isNull())
+        return {};
+    const uchar *row = bytes + HeaderSize;
+    for (int y = 0; y < image.height(); ++y, row += width * 4) {
+        if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+            std::memcpy(image.scanLine(y), row, width * 4);
+        } else {
+            auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+            for (quint32 x = 0; x < width; ++x)
+                line[x] = word(row + 4 * x);
+        }
+    }
+    return image;
+}
+
+QPixmap picture(QStringView name)
+{
+    // Resources are stored uncompressed (art/CMakeLists.txt), so data() is the file itself.
+    const QResource resource(QStringLiteral(":/art/%1.pixels").arg(name));
+    if (!resource.isValid() || resource.compressionAlgorithm() != QResource::NoCompression)
+        return {};
+    return QPixmap::fromImage(imageFromPixels(QByteArrayView(resource.data(), resource.size())));
+}
+
+QIcon programIcon()
+{
+    QIcon icon;
+    for (const auto name : {u"quorvel-16", u"quorvel-32"}) {
+        const QPixmap size = picture(name);
+        if (!size.isNull())
+            icon.addPixmap(size);
+    }
+    return icon;
+}
+
+} // namespace quorvel::art

@@ -1,0 +1,165 @@
+// The pictures and the icon the windows show: compiled in as pixels, the same as the PNGs that
+// make_art.py writes beside them, never decoded through an image format plugin.
+#include "art/pictures.h"
+#include "windows/form1.h"
+#include "windows/form2.h"
+#include "windows/form3.h"
+
+#include "recording.h"
+#include "windowfixture.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <QTest>
+
+#include <cstring>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A .pixels file: the header, then `pixels` words of 0xff000000 (opaque black).
+QByteArray pixelsFile(quint32 width, quint32 height, quint32 translucent, qsizetype pixels)
+{
+    QByteArray data;
+    for (const quint32 word : {width, height, translucent})
+        for (int shift = 0; shift < 32; shift += 8)
+            data.append(char(word >> shift & 0xff));
+    for (qsizetype i = 0; i < pixels; ++i)
+        data.append("\0\0\0\xff", 4);
+    return data;
+}
+
+} // namespace
+
+class TestArt : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { m_previous = QDir::currentPath(); }
+    void cleanup() { QDir::setCurrent(m_previous); }
+    // First, before anything else in this process could have asked for an image format.
+    void startLoadsNoImagePlugin();
+    void picturesAreThePngs_data();
+    void picturesAreThePngs();
+    void damagedPixels_data();
+    void damagedPixels();
+    void windowIcons_data();
+    void windowIcons();
+    void iconFileResource();
+
+private:
+    QString m_previous;
+};
+
+// The main window and the about window. (The configuration window's folder list shows the
+// style's own folder pictures, which Qt reads as PNG files.)
+void TestArt::startLoadsNoImagePlugin()
+{
+#ifdef Q_OS_LINUX
+    StartFolder start;
+    QVERIFY(start.valid);
+    RecordingRun run;
+    auto &[starter, messages, windows] = run;
+    windows.start();
+    windows.form1().Image3_Click();
+    QApplication::processEvents();
+    QFile maps(u"/proc/self/maps"_s);
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    QVERIFY2(!mapped.contains("/imageformats/"), "an image format plugin was loaded");
+    QVERIFY2(!mapped.contains("/iconengines/"), "an icon engine plugin was loaded");
+#else
+    QSKIP("reads the loaded libraries from /proc/self/maps, which only Linux has");
+#endif
+}
+
+void TestArt::picturesAreThePngs_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("translucent");
+    QTest::newRow("title") << u"title"_s << QSize(305, 172) << false;
+    QTest::newRow("logo") << u"logo"_s << QSize(118, 46) << false;
+    QTest::newRow("about") << u"about"_s << QSize(87, 115) << false;
+    QTest::newRow("texture") << u"texture"_s << QSize(754, 490) << false;
+    QTest::newRow("icon 16") << u"quorvel-16"_s << QSize(16, 16) << true;
+    QTest::newRow("icon 32") << u"quorvel-32"_s << QSize(32, 32) << true;
+}
+
+void TestArt::picturesAreThePngs()
+{
+    QFETCH(QString, name);
+    QFETCH(QSize, size);
+    QFETCH(bool, translucent);
+    const QPixmap picture = quorvel::art::picture(name);
+    QCOMPARE(picture.size(), size);
+    QCOMPARE(picture.hasAlphaChannel(), translucent);
+
+    // The PNG of the same name, read by the PNG reader alone.
+    QImageReader reader(QStringLiteral(QUORVEL_ART_DIR "/%1.png").arg(name), "png");
+    reader.setAutoDetectImageFormat(false);
+    const QImage png = reader.read();
+    QVERIFY2(!png.isNull(), qPrintable(reader.errorString()));
+    const QImage shown = picture.toImage();
+    QCOMPARE(shown, png.convertToFormat(shown.format()));
+}
+
+void TestArt::damagedPixels_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("header cut short") << pixelsFile(2, 2, 0, 4).left(11);
+    QTest::newRow("one pixel missing") << pixelsFile(2, 2, 0, 3);
+    QTest::newRow("one pixel too many") << pixelsFile(2, 2, 0, 5);
+    QTest::newRow("no width") << pixelsFile(0, 2, 0, 0);
+    QTest::newRow("no height") << pixelsFile(2, 0, 0, 0);
+    QTest::newRow("unknown kind") << pixelsFile(2, 2, 2, 4);
+    QTest::newRow("larger than any window") << pixelsFile(5000, 1, 0, 5000);
+    // 65536 * 65536 * 4 wraps to 0 in 32 bits: no pixels at all must not pass for that.
+    QTest::newRow("size that wraps") << pixelsFile(65536, 65536, 0, 0);
+    QTest::newRow("text") << QByteArray("\x89PNG\r\n\x1a\n not pixels at all");
+}
+
+void TestArt::damagedPixels()
+{
+    QFETCH(QByteArray, data);
+    QVERIFY(quorvel::art::imageFromPixels(data).isNull());
+    QVERIFY(!quorvel::art::imageFromPixels(pixelsFile(2, 2, 0, 4)).isNull()); // the sound one
+}
+
+void TestArt::windowIcons_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::newRow("main") << u"Form1"_s;
+    QTest::newRow("configuration") << u"Form2"_s;
+    QTest::newRow("about") << u"Form3"_s;
+}
+
+void TestArt::windowIcons()
+{
+    QFETCH(QString, form);
+    StartFolder start;
+    QVERIFY(start.valid);
+    RecordingRun run;
+    auto &[starter, messages, windows] = run;
+    windows.start();
+    const QIcon icon = formNamed(windows, form).windowIcon();
+    QVERIFY(!icon.isNull());
+    const QList<QSize> sizes = icon.availableSizes();
+    for (const int side : {16, 32}) {
+        QVERIFY2(sizes.contains(QSize(side, side)), qPrintable(u"no %1 px icon"_s.arg(side)));
+        const QImage drawn = icon.pixmap(QSize(side, side)).toImage();
+        QCOMPARE(drawn.size(), QSize(side, side));
+        QCOMPARE(drawn, quorvel::art::picture(u"quorvel-%1"_s.arg(side)).toImage());
+    }
+}
+
+void TestArt::iconFileResource()
+{
+    QImageReader reader(u":/art/quorvel.png"_s, "png");
+    reader.setAutoDetectImageFormat(false);
+    QCOMPARE(reader.read().size(), QSize(32, 32));
+}
+
+QTEST_MAIN(TestArt)
+#include "tst_art.moc"
