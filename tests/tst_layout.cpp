@@ -1,4 +1,5 @@
-// Every control at its place in twips, at the display's scale, with its caption whole.
+// Every control at its place in twips, at the display's scale, with its caption whole, in the
+// face its font names.
 #include "runtime/controls.h"
 #include "windows/form1.h"
 #include "windows/form2.h"
@@ -8,6 +9,7 @@
 #include "windowfixture.h"
 
 #include <QAbstractButton>
+#include <QFontInfo>
 #include <QLabel>
 #include <QTest>
 
@@ -91,6 +93,10 @@ void TestLayout::controlsInPlace()
                             .arg(actual.x()).arg(actual.y()).arg(actual.width())
                             .arg(actual.height()).arg(expected.x()).arg(expected.y())
                             .arg(expected.width()).arg(expected.height())));
+
+    // Its font names the face that is drawn, so that nothing looks for a substitute.
+    if (const QFont font = widget->font(); !font.family().isEmpty())
+        QCOMPARE(QFontInfo(font).family(), font.family());
 
     // The caption fits its control.
     if (const auto *button = qobject_cast<quorvel::runtime::CommandButton *>(widget)) {

@@ -8,7 +8,10 @@
 
 #include <QAccessibleWidget>
 #include <QCloseEvent>
+#include <QFontDatabase>
 #include <QScreen>
+
+#include <algorithm>
 
 namespace quorvel::windows {
 
@@ -45,14 +48,44 @@ Form::Form(WindowSet &windows, const QString &name, const QString &title, QSize 
     runtime::useWindowFrame(*this);
 }
 
+namespace {
+
+// The first of the faces the windows ask for that this system has, looked up once for the run.
+// A font naming only that face is matched at once; a list that starts with a face the system
+// lacks makes the font database look for substitutes of that face first, on every new size.
+const QString &windowFontFamily()
+{
+    static const QString family = [] {
+        // QFontDatabase::hasFamily would also ask fontconfig to substitute every name tried,
+        // which costs more than reading the whole list once. The list adds " [foundry]" to a
+        // name that more than one foundry makes.
+        const QStringList installed = QFontDatabase::families();
+        const auto has = [&installed](QStringView face) {
+            return std::any_of(installed.begin(), installed.end(), [face](const QString &name) {
+                return QStringView(name)
+                           .left(name.indexOf(u" ["))
+                           .compare(face, Qt::CaseInsensitive) == 0;
+            });
+        };
+        // Liberation Sans has the metrics of the usual Windows sans-serif and is what the set-up
+        // installs; the others are for systems without it.
+        for (const auto *face :
+             {u"MS Sans Serif", u"Liberation Sans", u"Arimo", u"Arial", u"DejaVu Sans"}) {
+            if (has(face))
+                return QString::fromUtf16(face);
+        }
+        return QString(); // none of them: the system's own sans-serif
+    }();
+    return family;
+}
+
+} // namespace
+
 QFont Form::defaultFont(qreal pointSize)
 {
     QFont font;
-    // Liberation Sans has the metrics of the usual Windows sans-serif and is what the set-up
-    // installs; the others are for systems without it.
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
-                      QStringLiteral("Arimo"), QStringLiteral("Arial"),
-                      QStringLiteral("DejaVu Sans")});
+    if (!windowFontFamily().isEmpty())
+        font.setFamily(windowFontFamily());
     font.setPointSizeF(pointSize);
     font.setStyleHint(QFont::SansSerif);
     return font;

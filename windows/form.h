@@ -22,7 +22,7 @@ public:
     // Runs each time the window becomes Quorvel's active window.
     virtual void Form_Activate() {}
 
-    // The default window font: "MS Sans Serif", or a close sans-serif where it does not exist.
+    // The default window font: "MS Sans Serif", or the closest sans-serif this system has.
     static QFont defaultFont(qreal pointSize = 8.25);
 
 protected:
