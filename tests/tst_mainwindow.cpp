@@ -10,10 +10,17 @@
 
 #include <QLabel>
 #include <QDir>
+#include <QFile>
 #include <QListView>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
+
+#ifdef Q_OS_LINUX
+#include <sys/inotify.h>
+#include <unistd.h>
+#endif
 
 using namespace Qt::StringLiterals;
 using quorvel::windows::Form;
@@ -40,6 +47,7 @@ private slots:
     void moves_data();
     void moves();
     void activationRelists();
+    void startListsMapsOnce();
     void listsMapsIgnoringCase();
     void noSelection();
     void failedLaunchGoesToConfiguration();
@@ -176,6 +184,46 @@ void TestMainWindow::activationRelists()
     QVERIFY(writeFile(QDir(start.maps).filePath(u"newer.map"_s), "x"));
     windows.form3().Label3_Click();
     QVERIFY(listed(mapList(windows)).contains(u"newer.map"_s));
+}
+
+void TestMainWindow::startListsMapsOnce()
+{
+#ifdef Q_OS_LINUX
+    StartFolder start;
+    QVERIFY(start.valid);
+    // Every listing opens the folder; the kernel tells each opening of it. (Closings are watched
+    // too, because it folds an event into the same one still unread before it.)
+    const int watcher = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watcher >= 0);
+    const auto closeWatcher = qScopeGuard([watcher] { ::close(watcher); });
+    QVERIFY(::inotify_add_watch(watcher, QFile::encodeName(start.maps).constData(),
+                                IN_OPEN | IN_CLOSE_NOWRITE) >= 0);
+    const auto openings = [watcher] {
+        int count = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t got; (got = ::read(watcher, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < got;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                count += (event->mask & IN_OPEN) && (event->mask & IN_ISDIR) && event->len == 0;
+                at += ssize_t(sizeof(inotify_event)) + event->len;
+            }
+        }
+        return count;
+    };
+
+    RecordingRun run;
+    auto &[starter, messages, windows] = run;
+    windows.start();
+    QCOMPARE(listed(mapList(windows)), (QStringList{u"Big.MAP"_s, u"e1l1.map"_s, u"zz.Map"_s}));
+    QCOMPARE(openings(), 1);
+
+    // Later activations still read it afresh, once each.
+    windows.form1().Image3_Click();
+    windows.form3().Label3_Click();
+    QCOMPARE(openings(), 1);
+#else
+    QSKIP("counts the openings of the maps folder with inotify, which only Linux has");
+#endif
 }
 
 void TestMainWindow::listsMapsIgnoringCase()

@@ -12,6 +12,8 @@
 
 #include <QShortcut>
 
+#include <utility>
+
 namespace quorvel::windows {
 
 namespace {
@@ -85,7 +87,10 @@ Form1::Form1(WindowSet &windows)
 
 void Form1::Form_Load()
 {
-    if (runStartup(m_windows.values(), *this) == FirstWindow::Configuration) {
+    const FirstWindow first = runStartup(m_windows.values(), *this);
+    // Going to the main window means the start-up step has just listed the maps folder.
+    m_listedByLoad = first == FirstWindow::Main;
+    if (first == FirstWindow::Configuration) {
         m_startedInConfiguration = true;
         showConfiguration();
     }
@@ -93,6 +98,10 @@ void Form1::Form_Load()
 
 void Form1::Form_Activate()
 {
+    // The activation that shows the window at the program's start follows Form_Load with no
+    // event in between, so the folder is as Form_Load listed it: it is read once, not twice.
+    if (std::exchange(m_listedByLoad, false))
+        return;
     setPattern(QString::fromUtf16(MapPattern));
     setPath(mapsFolderIn(m_windows.values().StartDir));
 }

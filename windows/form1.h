@@ -54,6 +54,8 @@ private:
     runtime::CommandButton *m_command2;
     QTimer m_timer1;
     bool m_startedInConfiguration = false;
+    // Form_Load listed the maps and the window has not been activated since.
+    bool m_listedByLoad = false;
 };
 
 } // namespace quorvel::windows
