@@ -3,8 +3,6 @@
 #include <QResource>
 #include <QString>
 
-#include <cstring>
-
 namespace quorvel::art {
 
 namespace {
@@ -29,19 +27,20 @@ QImage imageFromPixels(QByteArrayView data)
     if (width == 0 || height == 0 || width > MaxSide || height > MaxSide || translucent > 1 ||
         data.size() != HeaderSize + qsizetype(width) * height * 4)
         return {};
-    QImage image(int(width), int(height),
-                 translucent ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    const auto format = translucent ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    const uchar *pixels = bytes + HeaderSize;
+    if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+        // The words are the image's own: shown where they are, unless they are not aligned.
+        if (quintptr(pixels) % alignof(QRgb) == 0)
+            return QImage(pixels, int(width), int(height), qsizetype(width) * 4, format);
+    }
+    QImage image(int(width), int(height), format);
     if (image.isNull())
         return {};
-    const uchar *row = bytes + HeaderSize;
-    for (int y = 0; y < image.height(); ++y, row += width * 4) {
-        if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
-            std::memcpy(image.scanLine(y), row, width * 4);
-        } else {
-            auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-            for (quint32 x = 0; x < width; ++x)
-                line[x] = word(row + 4 * x);
-        }
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (quint32 x = 0; x < width; ++x, pixels += 4)
+            line[x] = word(pixels);
     }
     return image;
 }

@@ -11,7 +11,8 @@
 
 namespace quorvel::art {
 
-// `data` in the form of a .pixels file, as an image; a null image when it is damaged.
+// `data` in the form of a .pixels file, as an image; a null image when it is damaged. The image
+// uses `data`'s own bytes where it can, so `data` must outlast it (the program's resources do).
 QImage imageFromPixels(QByteArrayView data);
 
 // The picture ":/art/<name>.pixels" ("title", "logo", "about", "texture"); null when the

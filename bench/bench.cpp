@@ -1,9 +1,16 @@
 // The benchmarks: each figure of Quorvel beside its floor, measured in one run with the two
-// interleaved, printed as a table of medians and ratios. bench/run.sh builds and runs this; the
+// interleaved, printed as tables of medians and ratios. bench/run.sh builds and runs this; the
 // test suite never does, and nothing here asserts a time.
 //
-//   bench_run [--runs N] [--only start-up|launch|re-list]
+//   bench_run [--runs N] [--only x|start-up|launch|re-list] [--also NAME=PROGRAM]...
 //
+// X. On the X server of $DISPLAY, watched from outside by bench_xwatch (map, first drawing,
+//    answer to a ping, peak RSS): the real quorvel with 1,000 maps against bench_bare, a bare
+//    QLabel window of the same size; what 100,000 entries add until idle with the list painted
+//    against one readdir pass over them; and with 200,000 entries, the longest the window leaves
+//    a ping unanswered and its peak RSS. Each ratio is the median of the ratios of paired runs.
+//    --also adds another build of quorvel (an earlier commit, say) to the same rounds.
+// Then, offscreen, the figures measured inside the programs:
 // 1. Start-up: process start to the end of the main window's first frame with 1,000 maps listed
 //    (bench_quorvel: Quorvel's own main) against bench_minimal, and the peak RSS of each.
 // 2. Re-listing: one activation of the main window (Form1::Form_Activate) with its list repainted,
@@ -297,7 +304,7 @@ std::string number(double value)
 
 void printTable(const std::vector<Row> &rows, int runs)
 {
-    std::printf("Quorvel benchmarks: medians of %d interleaved runs each\n\n", runs);
+    std::printf("Offscreen, measured inside the programs: medians of %d interleaved runs\n\n", runs);
     std::printf("%-46s %14s %14s %8s %7s  %s\n", "figure", "Quorvel", "floor", "ratio", "goal", "");
     for (const Row &row : rows) {
         const double ratio = row.floor > 0 ? row.ours / row.floor : 0;
@@ -315,30 +322,220 @@ void printTable(const std::vector<Row> &rows, int runs)
     }
 }
 
+struct Watched {
+    double map = 0, paint = 0, idle = 0, gap = 0, rssMiB = 0;
+};
+
+// One start of `program` in `folder` under bench_xwatch, which measures it from outside.
+Watched watch(const std::string &watcher, const std::string &folder, const std::string &program,
+              bool pings = false)
+{
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        fail("pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    std::vector<char *> argv{const_cast<char *>(watcher.c_str())};
+    if (pings)
+        argv.push_back(const_cast<char *>("--pings"));
+    argv.push_back(const_cast<char *>(folder.c_str()));
+    argv.push_back(const_cast<char *>(program.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid;
+    const int spawned = ::posix_spawn(&pid, watcher.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (spawned != 0)
+        fail("cannot start " + watcher + ": " + std::strerror(spawned));
+    std::string line;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) != 0;) {
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            break;
+        line.append(buffer, size_t(got));
+    }
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    Watched run;
+    long rssKiB = 0;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0
+        || std::sscanf(line.c_str(), "%lf %lf %lf %lf %ld", &run.map, &run.paint, &run.idle,
+                       &run.gap, &rssKiB) != 5)
+        fail("watching " + program + " in " + folder + " failed");
+    run.rssMiB = double(rssKiB) / 1024.0;
+    return run;
+}
+
+double readdirMs(const std::string &folder)
+{
+    const long long start = nowNs();
+    readdirFloor(folder.c_str());
+    return double(nowNs() - start) / 1e6;
+}
+
+// A figure of the X table: both sides' medians, and the median of the per-round ratios.
+struct XRow {
+    std::string figure;
+    double ours, floor;
+    std::string unit;
+    double ratio;
+    std::string goal, verdict; // "" for a row that is only shown
+};
+
+XRow pairedRow(const std::string &figure, const std::vector<double> &ours,
+               const std::vector<double> &floor, const std::string &unit, double goal)
+{
+    std::vector<double> ratios;
+    for (size_t i = 0; i < ours.size() && i < floor.size(); ++i)
+        ratios.push_back(floor[i] > 0 ? ours[i] / floor[i] : 0);
+    XRow row{figure, median(ours), median(floor), unit, median(ratios), "-", ""};
+    if (goal > 0) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%.2fx", goal);
+        row.goal = text;
+        row.verdict = row.ratio <= goal ? "met" : "MISSED";
+    }
+    return row;
+}
+
+void printXTable(const std::vector<XRow> &rows, int runs)
+{
+    std::printf("Under Xvfb, watched from outside: medians of %d paired rounds\n\n", runs);
+    std::printf("%-50s %12s %12s %8s %8s  %s\n", "figure", "Quorvel", "floor", "ratio", "goal",
+                "");
+    for (const XRow &row : rows) {
+        char ratio[16] = "";
+        if (row.ratio > 0)
+            std::snprintf(ratio, sizeof ratio, "%.2fx", row.ratio);
+        std::printf("%-50s %12s %12s %8s %8s  %s\n", row.figure.c_str(),
+                    (number(row.ours) + " " + row.unit).c_str(),
+                    (number(row.floor) + " " + row.unit).c_str(), ratio, row.goal.c_str(),
+                    row.verdict.c_str());
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     int runs = 15;
     std::string only; // one section, for a profiler
+    std::vector<std::pair<std::string, std::string>> also; // other builds: name, program
     for (int i = 1; i < argc; ++i) {
+        const char *equals = i + 1 < argc ? std::strchr(argv[i + 1], '=') : nullptr;
         if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
             runs = std::max(1, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
             only = argv[++i];
-        else
+        else if (std::strcmp(argv[i], "--also") == 0 && equals) {
+            also.emplace_back(std::string(argv[i + 1], size_t(equals - argv[i + 1])), std::string(equals + 1));
+            ++i;
+        } else
             fail(std::string("unknown argument ") + argv[i] +
-                 " (usage: bench_run [--runs N] [--only start-up|launch|re-list])");
+                 " (usage: bench_run [--runs N] [--only x|start-up|launch|re-list]"
+                 " [--also NAME=PROGRAM]...)");
     }
     const auto wanted = [&only](const char *section) { return only.empty() || only == section; };
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen"); // for the children too
+    // The programs under the X watcher are told to use xcb; everything else here is offscreen.
+    const bool haveX = !qEnvironmentVariableIsEmpty("DISPLAY");
+    qputenv("QT_QPA_PLATFORM", "offscreen"); // for the children too
     // Games started detached end up as our children, so that they can be reaped here.
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     dropRaiseNotes();
     QApplication app(argc, argv);
     const std::string bin = QCoreApplication::applicationDirPath().toStdString();
     std::vector<Row> table;
+    std::vector<XRow> xTable;
+
+    // X. Under a real X server, from outside.
+    if (wanted("x") && !haveX)
+        std::fprintf(stderr, "no DISPLAY: the X table is left out (bench/run.sh starts Xvfb)\n");
+    if (wanted("x") && haveX) {
+        std::fprintf(stderr, "X start-up...\n");
+        const std::string watcher = bin + "/bench_xwatch", bare = bin + "/bench_bare";
+        const std::string quorvel = bin + "/../quorvel";
+        const StartDir maps(1000, 0), empty(0, 0), large(50000, 50000), huge(100000, 100000);
+        struct Program {
+            std::string name, path;
+            std::vector<Watched> maps, empty, large;
+        };
+        std::vector<Program> programs{{"Quorvel", quorvel, {}, {}, {}}};
+        for (const auto &[name, path] : also)
+            programs.push_back({name, path, {}, {}, {}});
+        std::vector<Watched> bareRuns, hugeRuns;
+        std::vector<double> readLarge, readHuge;
+        std::vector<std::function<double()>> contenders;
+        for (Program &program : programs) {
+            contenders.push_back([&] {
+                program.maps.push_back(watch(watcher, maps.root, program.path));
+                return program.maps.back().paint;
+            });
+            contenders.push_back([&] {
+                program.empty.push_back(watch(watcher, empty.root, program.path));
+                return program.empty.back().idle;
+            });
+            contenders.push_back([&] {
+                program.large.push_back(watch(watcher, large.root, program.path));
+                return program.large.back().idle;
+            });
+        }
+        contenders.push_back([&] {
+            bareRuns.push_back(watch(watcher, maps.root, bare));
+            return bareRuns.back().paint;
+        });
+        contenders.push_back([&] {
+            readLarge.push_back(readdirMs(large.mapsFolder));
+            return readLarge.back();
+        });
+        contenders.push_back([&] {
+            hugeRuns.push_back(watch(watcher, huge.root, quorvel, true));
+            return hugeRuns.back().gap;
+        });
+        contenders.push_back([&] {
+            readHuge.push_back(readdirMs(huge.mapsFolder));
+            return readHuge.back();
+        });
+        interleaved(runs, contenders);
+
+        // The first round is not measured: drop it everywhere.
+        const auto measured = [](auto runs, auto field) {
+            std::vector<double> values;
+            for (size_t i = 1; i < runs.size(); ++i)
+                values.push_back(field(runs[i]));
+            return values;
+        };
+        const auto paint = [](const Watched &w) { return w.paint; };
+        const auto idle = [](const Watched &w) { return w.idle; };
+        const auto rss = [](const Watched &w) { return w.rssMiB; };
+        const auto gap = [](const Watched &w) { return w.gap; };
+        const auto self = [](double v) { return v; };
+        const std::vector<double> read100k = measured(readLarge, self);
+        for (const Program &program : programs) {
+            const bool ours = &program == &programs.front();
+            const std::string who = ours ? "" : " (" + program.name + ")";
+            xTable.push_back(pairedRow("first paint, 1,000 maps" + who,
+                                       measured(program.maps, paint), measured(bareRuns, paint),
+                                       "ms", ours ? 1.10 : 0));
+            xTable.push_back(pairedRow("peak RSS, 1,000 maps" + who, measured(program.maps, rss),
+                                       measured(bareRuns, rss), "MiB", ours ? 1.05 : 0));
+            std::vector<double> added;
+            const std::vector<double> withLarge = measured(program.large, idle),
+                                      withEmpty = measured(program.empty, idle);
+            for (size_t i = 0; i < withLarge.size(); ++i)
+                added.push_back(withLarge[i] - withEmpty[i]);
+            xTable.push_back(pairedRow("100,000 entries, added until idle" + who, added,
+                                       read100k, "ms", ours ? 2.0 : 0));
+        }
+        xTable.push_back(pairedRow("200,000 entries, longest unanswered ping",
+                                   measured(hugeRuns, gap), measured(readHuge, self), "ms", 1.0));
+        const std::vector<double> hugeRss = measured(hugeRuns, rss);
+        xTable.push_back(pairedRow("200,000 entries, peak RSS (against 100 MiB)", hugeRss,
+                                   std::vector<double>(hugeRss.size(), 100.0), "MiB", 1.0));
+    }
 
     // 1. Start-up.
     if (wanted("start-up")) {
@@ -436,7 +633,7 @@ int main(int argc, char *argv[])
                 },
             });
         table.push_back({"launch: Command1_Click vs posix_spawn", median(times[0]),
-                         median(times[1]), "ms", 10});
+                         median(times[1]), "ms", 1.5});
         table.push_back({"  reference: the same with fork()", median(times[2]),
                          median(times[1]), "ms", 0});
     }
@@ -494,6 +691,17 @@ int main(int argc, char *argv[])
                          median(times[1]), "ms", 0});
     }
 
+    if (!xTable.empty()) {
+        printXTable(xTable, runs);
+        std::printf(
+            "\nFloors: first paint and RSS, bench_bare (one QLabel of 323x337, one line of text);\n"
+            "100,000 entries, one readdir pass over them beside what they add to Quorvel's time\n"
+            "until idle with its list painted (the same start with an empty dukemaps taken off);\n"
+            "longest unanswered ping (from the map, one ping at a time), one readdir pass over\n"
+            "the 200,000 entries. Half of the entries are maps in both.\n\n");
+    }
+    if (table.empty())
+        return 0;
     printTable(table, runs);
     std::printf(
         "\nFloors: start-up, bench_minimal (a Qt Widgets window of the same size and controls,\n"

@@ -1,23 +1,34 @@
 #!/usr/bin/env bash
 # Builds Quorvel's default preset (build/default, release with debug info) and runs the
-# benchmarks: each figure beside its floor, measured in one run, interleaved, as a table of
-# medians and ratios. Headless (offscreen); not part of the test suite.
-#   bash bench/run.sh [--runs N] [--only start-up|launch|re-list]
+# benchmarks: each figure beside its floor, measured in one run, interleaved, as tables of
+# medians and ratios. The first table is measured from outside on an Xvfb server started here
+# (and stopped afterwards), the second offscreen, inside the programs. Not part of the tests.
+#   bash bench/run.sh [--runs N] [--only x|start-up|launch|re-list] [--also NAME=PROGRAM]...
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 cd "$src"
 
-bash tools/deps.sh run
+bash tools/deps.sh bench
 cmake --preset default >/dev/null
 cmake --build build/default --target bench_run --parallel "$(nproc)" >/dev/null
 
-export QT_QPA_PLATFORM=offscreen
 if [[ -z "${XDG_RUNTIME_DIR:-}" ]]; then
     XDG_RUNTIME_DIR=$(mktemp -d)
     export XDG_RUNTIME_DIR
-    trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
 fi
+# A display of our own, the size of a small desktop: Xvfb picks a free number and writes it.
+number=$(mktemp)
+Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 3>"$number" >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null || true; wait $xvfb 2>/dev/null || true; rm -f "$number"
+      [[ $XDG_RUNTIME_DIR == /tmp/tmp.* ]] && rm -rf "$XDG_RUNTIME_DIR"' EXIT
+for _ in $(seq 200); do [[ -s $number ]] && break; sleep 0.05; done
+[[ -s $number ]] || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(tr -d '[:space:]' <"$number")"
+
 cpu=$(grep -m1 '^model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
 memory=$(awk '/^MemTotal:/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo)
 echo "Machine: $(nproc) cores, ${cpu:-unknown CPU}, $memory of memory"
+echo "Load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 build/default/bench/bench_run "$@"
+echo "Load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
