@@ -1,7 +1,7 @@
 // The X start-up watcher of the benchmarks: it starts a program on the X server of $DISPLAY and
 // watches it from outside, as a player's desktop would see it, with nothing inside the program.
 //
-//   bench_xwatch [--pings] FOLDER PROGRAM [ARGUMENTS...]
+//   bench_xwatch [--pings] [--term] FOLDER PROGRAM [ARGUMENTS...]
 //
 // It selects the root window's structure events, then starts PROGRAM in FOLDER (with
 // QT_QPA_PLATFORM=xcb) and notes, in milliseconds from just before the start:
@@ -11,7 +11,8 @@
 //          loop with everything before it done, the drawing included.
 // With --pings it also pings the window from the moment it is mapped, each ping as soon as the
 // previous one is answered, and notes the longest wait for an answer (gap). Then it kills the
-// program and prints one line: "map paint idle gap maxrss_kib", maxrss from wait4.
+// program (with SIGTERM under --term, for a profiler that writes its counts when the program
+// ends) and prints one line: "map paint idle gap maxrss_kib", maxrss from wait4.
 // Exit status 1, with the reason on standard error, if any of it did not happen within 60 s.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -68,12 +69,18 @@ int main(int argc, char *argv[])
 {
     int first = 1;
     bool pings = false;
-    if (first < argc && std::strcmp(argv[first], "--pings") == 0) {
-        pings = true;
-        ++first;
+    int ending = SIGKILL;
+    for (; first < argc && argv[first][0] == '-'; ++first) {
+        if (std::strcmp(argv[first], "--pings") == 0)
+            pings = true;
+        else if (std::strcmp(argv[first], "--term") == 0)
+            ending = SIGTERM;
+        else
+            break;
     }
     if (argc - first < 2) {
-        std::fprintf(stderr, "usage: bench_xwatch [--pings] FOLDER PROGRAM [ARGUMENTS...]\n");
+        std::fprintf(stderr,
+                     "usage: bench_xwatch [--pings] [--term] FOLDER PROGRAM [ARGUMENTS...]\n");
         return 2;
     }
     const char *folder = argv[first];
@@ -101,7 +108,7 @@ int main(int argc, char *argv[])
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     const double start = nowMs();
-    const int spawned = ::posix_spawn(&child, program[0], &actions, nullptr, program, environ);
+    const int spawned = ::posix_spawnp(&child, program[0], &actions, nullptr, program, environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
         child = 0;
@@ -175,7 +182,7 @@ int main(int argc, char *argv[])
         }
     }
 
-    ::kill(child, SIGKILL);
+    ::kill(child, ending);
     int status = 0;
     rusage usage{};
     if (::wait4(child, &status, 0, &usage) != child)
