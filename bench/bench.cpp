@@ -443,8 +443,6 @@ int main(int argc, char *argv[])
     // The programs under the X watcher are told to use xcb; everything else here is offscreen.
     const bool haveX = !qEnvironmentVariableIsEmpty("DISPLAY");
     qputenv("QT_QPA_PLATFORM", "offscreen"); // for the children too
-    // Games started detached end up as our children, so that they can be reaped here.
-    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     dropRaiseNotes();
     QApplication app(argc, argv);
     const std::string bin = QCoreApplication::applicationDirPath().toStdString();
@@ -570,6 +568,9 @@ int main(int argc, char *argv[])
     // 3. Launch (before the large folders, so that the process is the size it is at start-up).
     if (wanted("launch")) {
         std::fprintf(stderr, "launch...\n");
+        // Games started detached end up as our children, so that they can be reaped here. (Only
+        // from here on: what the programs watched above leave behind is none of ours to wait for.)
+        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
         const StartDir dir(1000, 0);
         runtime::SystemProcessStarter processes;
         MainWindow main(dir, processes);

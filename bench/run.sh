@@ -20,11 +20,30 @@ fi
 number=$(mktemp)
 Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 3>"$number" >/dev/null 2>&1 &
 xvfb=$!
+bus=""
 trap 'kill $xvfb 2>/dev/null || true; wait $xvfb 2>/dev/null || true; rm -f "$number"
+      if [[ -n $bus ]]; then kill "$(cat "$bus/pid")" 2>/dev/null || true; rm -rf "$bus"; fi
       [[ $XDG_RUNTIME_DIR == /tmp/tmp.* ]] && rm -rf "$XDG_RUNTIME_DIR"' EXIT
 for _ in $(seq 200); do [[ -s $number ]] && break; sleep 0.05; done
 [[ -s $number ]] || { echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$(tr -d '[:space:]' <"$number")"
+# And a session bus of our own, as a desktop has: without one, the first Qt program on the display
+# starts one through dbus-launch and leaves it running. This one activates no services.
+bus=$(mktemp -d)
+cat >"$bus/session.conf" <<CONF
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=$bus</listen>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+DBUS_SESSION_BUS_ADDRESS=$(dbus-daemon --config-file="$bus/session.conf" --fork --print-address=1 \
+    --print-pid=3 3>"$bus/pid")
+export DBUS_SESSION_BUS_ADDRESS
 
 cpu=$(grep -m1 '^model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
 memory=$(awk '/^MemTotal:/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo)
