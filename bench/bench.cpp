@@ -2,7 +2,7 @@
 // interleaved, printed as tables of medians and ratios. bench/run.sh builds and runs this; the
 // test suite never does, and nothing here asserts a time.
 //
-//   bench_run [--runs N] [--only x|start-up|launch|re-list] [--also NAME=PROGRAM]...
+//   bench_run [--runs N] [--only x|start-up|launch|pictures|re-list] [--also NAME=PROGRAM]...
 //
 // X. On the X server of $DISPLAY, watched from outside by bench_xwatch (map, first drawing,
 //    answer to a ping, peak RSS): the real quorvel with 1,000 maps against bench_bare, a bare
@@ -17,6 +17,9 @@
 //    against a plain readdir loop with a case-insensitive ".map" test, over the same folder.
 // 3. Launch: Form1::Command1_Click on a selected map until the game has been started, against
 //    posix_spawn of the same program with the same arguments in the same folder.
+// 4. Pictures: the main window's pictures from the pixels compiled in, against the same pictures
+//    decoded from PNG by Qt's PNG reader alone.
+#include "art/pictures.h"
 #include "runtime/filelistbox.h"
 #include "runtime/messages.h"
 #include "runtime/process.h"
@@ -26,8 +29,10 @@
 #include "quiet.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QListWidget>
 #include <QTemporaryDir>
 
@@ -315,7 +320,7 @@ void printTable(const std::vector<Row> &rows, int runs)
             verdict = ratio <= row.goal ? "met" : "MISSED";
         }
         char ratioText[16];
-        std::snprintf(ratioText, sizeof ratioText, "%.2fx", ratio);
+        std::snprintf(ratioText, sizeof ratioText, ratio < 0.1 ? "%.4fx" : "%.2fx", ratio);
         std::printf("%-46s %14s %14s %8s %7s  %s\n", row.figure.c_str(),
                     (number(row.ours) + " " + row.unit).c_str(),
                     (number(row.floor) + " " + row.unit).c_str(), ratioText, goal, verdict);
@@ -436,7 +441,7 @@ int main(int argc, char *argv[])
             ++i;
         } else
             fail(std::string("unknown argument ") + argv[i] +
-                 " (usage: bench_run [--runs N] [--only x|start-up|launch|re-list]"
+                 " (usage: bench_run [--runs N] [--only x|start-up|launch|pictures|re-list]"
                  " [--also NAME=PROGRAM]...)");
     }
     const auto wanted = [&only](const char *section) { return only.empty() || only == section; };
@@ -639,6 +644,55 @@ int main(int argc, char *argv[])
                          median(times[1]), "ms", 0});
     }
 
+    // 4. The main window's pictures: from the pixels compiled in, as Quorvel shows them, against
+    // decoding the same pictures from PNG with Qt's PNG reader alone (no format probing, no
+    // plugin), the PNG files read into memory beforehand. Each run makes them 20 times.
+    if (wanted("pictures")) {
+        std::fprintf(stderr, "pictures...\n");
+        const QStringList names{QStringLiteral("title"), QStringLiteral("logo"),
+                                QStringLiteral("quorvel-16"), QStringLiteral("quorvel-32")};
+        std::vector<QByteArray> pngs;
+        for (const QString &name : names) {
+            QFile file(QStringLiteral(QUORVEL_ART_DIR "/%1.png").arg(name));
+            if (!file.open(QIODevice::ReadOnly))
+                fail("cannot read " + file.fileName().toStdString());
+            pngs.push_back(file.readAll());
+        }
+        qint64 area[2] = {0, 0};
+        auto times = interleaved(
+            runs, {
+                      [&] {
+                          const long long start = nowNs();
+                          for (int i = 0; i < 20; ++i) {
+                              area[0] = 0;
+                              for (const QString &name : names) {
+                                  const QPixmap picture = art::picture(name);
+                                  area[0] += qint64(picture.width()) * picture.height();
+                              }
+                          }
+                          return double(nowNs() - start) / 1e6;
+                      },
+                      [&] {
+                          const long long start = nowNs();
+                          for (int i = 0; i < 20; ++i) {
+                              area[1] = 0;
+                              for (QByteArray &png : pngs) {
+                                  QBuffer buffer(&png);
+                                  QImageReader reader(&buffer, "png");
+                                  reader.setAutoDetectImageFormat(false);
+                                  const QPixmap picture = QPixmap::fromImage(reader.read());
+                                  area[1] += qint64(picture.width()) * picture.height();
+                              }
+                          }
+                          return double(nowNs() - start) / 1e6;
+                      },
+                  });
+        if (area[0] == 0 || area[0] != area[1])
+            fail("the pictures from pixels and from PNG are not the same size");
+        table.push_back({"main window's pictures x20: pixels vs PNG", median(times[0]),
+                         median(times[1]), "ms", 0});
+    }
+
     // 2. Re-listing.
     NoProcesses noProcesses;
     for (const int entries : {1000, 10000, 100000}) {
@@ -710,6 +764,8 @@ int main(int argc, char *argv[])
         "a case-insensitive \".map\" test over the same folder; launch, posix_spawn of the same\n"
         "game with the same arguments in its folder. Re-list goal: 3x at 100,000 entries and\n"
         "never over 5x. Reference rows: a naive QDir::entryList (sorted) into a QListWidget;\n"
-        "the double start with fork() that Quorvel made before posix_spawn, without its checks.\n");
+        "the double start with fork() that Quorvel made before posix_spawn, without its checks.\n"
+        "Pictures: the title, the logo and both icons, from the pixels compiled in as Quorvel\n"
+        "shows them, against PNG decoded by Qt's PNG reader alone (the floor column).\n");
     return 0;
 }

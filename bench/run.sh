@@ -3,7 +3,7 @@
 # benchmarks: each figure beside its floor, measured in one run, interleaved, as tables of
 # medians and ratios. The first table is measured from outside on an Xvfb server started here
 # (and stopped afterwards), the second offscreen, inside the programs. Not part of the tests.
-#   bash bench/run.sh [--runs N] [--only x|start-up|launch|re-list] [--also NAME=PROGRAM]...
+#   bash bench/run.sh [--runs N] [--only x|start-up|launch|pictures|re-list] [--also NAME=PROGRAM]...
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 cd "$src"
