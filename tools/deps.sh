@@ -1,27 +1,8 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, the Debian 12 packages Quorvel needs and that are not there yet.
 #   tools/deps.sh run    what building and running Quorvel needs (its benchmarks included)
-#   tools/deps.sh run    what building and running Quorvel needs (its benchmarks included)
 #   tools/deps.sh test   that, plus what the test suite needs (Xvfb, validators, clang, lintian,
 #                        a window manager, a Wayland compositor, the accessibility bus)
-#   tools/deps.sh bench  that of run, plus the X server and session bus the benchmarks start
-set -euo pipefail
-
-# libxcb1-dev: Quorvel asks the X server itself whether it answers, and for its frame.
-# libx11-dev, libxdamage-dev: the benchmarks' X watcher, built with everything else.
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libxcb1-dev libx11-dev
-          libxdamage-dev fonts-liberation)
-case "${1:-run}" in
-test)
-    packages+=(xvfb xauth x11-xserver-utils desktop-file-utils appstream clang libclang-rt-14-dev)
-    # The package test: dpkg-buildflags for the hardening flags, dpkg-shlibdeps, and lintian.
-    packages+=(dpkg-dev lintian)
-    # Frames under a real window manager; Wayland alone and with XWayland on a headless weston;
-    # the program as a screen reader reaches it over AT-SPI.
-    packages+=(openbox weston qt6-wayland xwayland at-spi2-core python3-pyatspi dbus-daemon)
-    ;;
-bench) packages+=(xvfb dbus-daemon) ;;
-esac
 #   tools/deps.sh bench  that of run, plus the X server and session bus the benchmarks start
 set -euo pipefail
 
