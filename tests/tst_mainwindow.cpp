@@ -214,11 +214,13 @@ void TestMainWindow::startListsMapsOnce()
     RecordingRun run;
     auto &[starter, messages, windows] = run;
     windows.start();
+    QVERIFY(activationSettled(windows)); // the window system's activation lists nothing more
     QCOMPARE(listed(mapList(windows)), (QStringList{u"Big.MAP"_s, u"e1l1.map"_s, u"zz.Map"_s}));
     QCOMPARE(openings(), 1);
 
     // Later activations still read it afresh, once each.
     windows.form1().Image3_Click();
+    QVERIFY(activationSettled(windows));
     windows.form3().Label3_Click();
     QCOMPARE(openings(), 1);
 #else
