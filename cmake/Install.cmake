@@ -113,8 +113,8 @@ include(CPack)
 
 # --- Tests ---------------------------------------------------------------------------------
 # They need no display, hence "offscreen" like the other headless tests; a missing validator
-# makes them skip (exit 77), not fail.
-if(BUILD_TESTING)
+# makes them skip (exit 77), not fail. They check the Linux install; the Windows build has its zip.
+if(BUILD_TESTING AND NOT WIN32)
     set(check "${PROJECT_SOURCE_DIR}/tests/check_dist.sh")
     add_test(NAME desktop_file_valid
         COMMAND bash "${check}" desktop "${PROJECT_SOURCE_DIR}/dist/${QUORVEL_APP_ID}.desktop")

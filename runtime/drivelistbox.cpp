@@ -1,5 +1,6 @@
 #include "runtime/drivelistbox.h"
 
+#include "runtime/folderentries.h"
 #include "runtime/paths.h"
 
 #include <QAbstractItemView>
@@ -8,6 +9,10 @@
 #include <QFileInfo>
 #include <QSignalBlocker>
 #include <QStorageInfo>
+
+#ifdef Q_OS_WIN
+#  include <qt_windows.h>
+#endif
 
 #include <algorithm>
 
@@ -95,16 +100,24 @@ bool holds(const QString &root, const QString &path)
 
 QList<Volume> readVolumes()
 {
+    // Asking an empty drive for its label must not make the system ask for a disk.
+    const detail::CriticalErrorsQuiet quiet;
     QList<Volume> volumes;
-    const QFileInfoList drives = QDir::drives();
-    for (const QFileInfo &drive : drives) {
-        const QString root = drive.absoluteFilePath(); // "C:/"
-        QString text = root.left(2).toLower();
-        // An empty card reader or DVD drive is not ready: it is listed, without a label.
-        const QStorageInfo storage(root);
-        if (storage.isValid() && storage.isReady() && !storage.name().isEmpty())
-            text += QStringLiteral(" [") + storage.name() + u']';
-        volumes.append({root, text});
+    const DWORD letters = GetLogicalDrives();
+    for (int i = 0; i < 26; ++i) {
+        if (!(letters & (DWORD(1) << i)))
+            continue;
+        const QChar letter(u'A' + i);
+        const QString root = letter + QStringLiteral(":\\");
+        // "c:", and the volume's label where it has one. A drive that is not ready (an empty
+        // card reader or DVD drive) has none to give, and is listed all the same.
+        QString text = letter.toLower() + u':';
+        wchar_t label[MAX_PATH + 1] = {};
+        if (GetVolumeInformationW(reinterpret_cast<const wchar_t *>(root.utf16()), label,
+                                  DWORD(std::size(label)), nullptr, nullptr, nullptr, nullptr, 0)
+            && label[0] != 0)
+            text += QStringLiteral(" [") + QString::fromWCharArray(label) + u']';
+        volumes.append({letter + QStringLiteral(":/"), text});
     }
     return volumes;
 }
@@ -229,8 +242,12 @@ void DriveListBox::selectDriveOf(const QString &path)
 
 QString DriveListBox::currentFolderOn(const QString &root)
 {
-    // On Windows the process has one current directory, on one drive; every other drive starts
-    // at its root. The same rule then serves both: the current directory if its volume is this one.
+#ifdef Q_OS_WIN
+    // Each drive has a current directory of its own.
+    return currentDirectoryOn(root);
+#else
+    // One current directory for the process: the volume that holds it starts there, every other
+    // volume at its root.
     const QString target = slashForm(root);
     QStringList roots = rootsOf(readVolumes());
     // Asked about a volume the list leaves out, the current directory may still lie on it.
@@ -244,6 +261,7 @@ QString DriveListBox::currentFolderOn(const QString &root)
         return nearest.isEmpty() ? nativePath(current) : nearest;
     }
     return nativePath(target);
+#endif
 }
 
 bool DriveListBox::isShownVolume(const QString &rootPath, const QByteArray &fileSystemType)

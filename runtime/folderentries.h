@@ -4,7 +4,11 @@
 #include <QString>
 
 #ifdef Q_OS_WIN
-#  include <QFileInfo>
+#  include <QDir>
+
+#  include <string>
+
+#  include <qt_windows.h>
 #else
 #  include "runtime/names.h"
 
@@ -17,15 +21,59 @@ namespace quorvel::runtime::detail {
 
 #ifdef Q_OS_WIN
 
-// Why `folder` cannot be listed, or an empty text when it can.
-inline QString folderProblem(const QString &folder)
+// While one lives, an empty floppy, card reader or DVD drive answers "not ready" at once
+// instead of making the system ask the player to insert a disk.
+class CriticalErrorsQuiet {
+public:
+    CriticalErrorsQuiet()
+    {
+        SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &m_previous);
+    }
+    ~CriticalErrorsQuiet() { SetThreadErrorMode(m_previous, nullptr); }
+    CriticalErrorsQuiet(const CriticalErrorsQuiet &) = delete;
+    CriticalErrorsQuiet &operator=(const CriticalErrorsQuiet &) = delete;
+
+private:
+    DWORD m_previous = 0;
+};
+
+enum class EntryKind { File, Folder };
+
+// Calls `take(name, hidden)` with the name of each entry of `folder` of the `kind` asked for
+// ("." and ".." left out), and whether it is marked hidden or system. Returns an empty text, or the system's reason when the folder could not be
+// read: not there, not a folder, a drive that is not ready, access denied.
+template <typename Take>
+QString forEachEntry(const QString &folder, EntryKind kind, Take take)
 {
-    const QFileInfo info(folder);
-    if (!info.isDir())
-        return info.exists() ? QStringLiteral("Not a folder") : QStringLiteral("No such folder");
-    if (!info.isReadable())
-        return QStringLiteral("Access is denied");
-    return {};
+    const CriticalErrorsQuiet quiet;
+    QString pattern = QDir::toNativeSeparators(folder);
+    if (!pattern.endsWith(u'\\'))
+        pattern += u'\\';
+    pattern += u'*';
+    WIN32_FIND_DATAW entry;
+    const HANDLE find = FindFirstFileExW(reinterpret_cast<const wchar_t *>(pattern.utf16()),
+                                         FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr,
+                                         FIND_FIRST_EX_LARGE_FETCH);
+    if (find == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        // Only an empty root has not even "." and "..".
+        return error == ERROR_FILE_NOT_FOUND ? QString() : qt_error_string(int(error));
+    }
+    DWORD error = ERROR_NO_MORE_FILES;
+    for (;;) {
+        const wchar_t *name = entry.cFileName;
+        const bool dots = name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0));
+        const bool isFolder = entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+        if (!dots && isFolder == (kind == EntryKind::Folder))
+            take(QString::fromWCharArray(name),
+                 (entry.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0);
+        if (!FindNextFileW(find, &entry)) {
+            error = GetLastError();
+            break;
+        }
+    }
+    FindClose(find);
+    return error != ERROR_NO_MORE_FILES ? qt_error_string(int(error)) : QString();
 }
 
 #else

@@ -3,10 +3,6 @@
 #include "runtime/folderentries.h"
 #include "runtime/names.h"
 
-#ifdef Q_OS_WIN
-#  include <QDirIterator>
-#endif
-
 namespace quorvel::runtime {
 
 #ifdef Q_OS_WIN
@@ -14,13 +10,13 @@ namespace quorvel::runtime {
 FolderListing listSubfolders(const QString &folder)
 {
     FolderListing result;
-    result.error = detail::folderProblem(folder);
-    if (!result.error.isEmpty())
+    result.error = detail::forEachEntry(folder, detail::EntryKind::Folder,
+                                        [&](QString name, bool) {
+                                            result.names.append(std::move(name));
+                                        });
+    if (!result.error.isEmpty()) {
+        result.names.clear();
         return result;
-    QDirIterator it(folder, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    while (it.hasNext()) {
-        it.next();
-        result.names.append(it.fileName());
     }
     sortNames(result.names);
     result.ok = true;

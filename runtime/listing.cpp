@@ -177,15 +177,16 @@ void sortNames(QStringList &names)
 FolderListing listFiles(const QString &folder, const Wildcard &pattern)
 {
     FolderListing result;
-    result.error = detail::folderProblem(folder);
-    if (!result.error.isEmpty())
+    result.error = detail::forEachEntry(folder, detail::EntryKind::File,
+                                        [&](QString name, bool hidden) {
+        // Hidden and system files are left out, as Windows' own lists do, and dot files too:
+        // the "._NAME.MAP" copies that archives made on a Mac leave beside the maps.
+        if (!hidden && !name.startsWith(u'.') && pattern.matches(name))
+            result.names.append(std::move(name));
+    });
+    if (!result.error.isEmpty()) {
+        result.names.clear();
         return result;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System);
-    while (it.hasNext()) {
-        it.next();
-        const QString name = it.fileName();
-        if (pattern.matches(name))
-            result.names.append(name);
     }
     sortNames(result.names);
     result.ok = true;

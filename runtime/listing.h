@@ -33,7 +33,7 @@ struct FolderListing {
 };
 
 // The regular files in `folder` (and links to them) whose names match `pattern`; hidden files
-// (on Linux, names that begin with a dot) are left out.
+// (names that begin with a dot, and on Windows those marked hidden or system) are left out.
 FolderListing listFiles(const QString &folder, const Wildcard &pattern);
 
 // Sorts names the way the lists show them: ignoring case, ties in a fixed order.

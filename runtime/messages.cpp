@@ -5,11 +5,20 @@
 #include <QMessageBox>
 #include <QStyle>
 
+#ifdef Q_OS_WIN
+#  include <qt_windows.h>
+#endif
+
 namespace quorvel::runtime {
 
 void beep()
 {
+#ifdef Q_OS_WIN
+    // The sound the player has chosen for "Default Beep", whichever window system Qt runs on.
+    MessageBeep(MB_OK);
+#else
     QApplication::beep();
+#endif
 }
 
 void SystemMessageBoxes::show(QWidget *parent, const QString &text, const QString &title,

@@ -6,6 +6,8 @@
 
 #ifdef Q_OS_WIN
 #  include <QFileInfo>
+
+#  include <qt_windows.h>
 #endif
 
 #ifndef Q_OS_WIN
@@ -27,7 +29,37 @@ QString currentDirectory()
 
 bool changeDirectory(const QString &path)
 {
-    return !path.isEmpty() && !path.contains(u'\0') && QDir::setCurrent(path);
+    if (path.isEmpty() || path.contains(u'\0'))
+        return false;
+    const QString target = QDir::toNativeSeparators(path);
+    if (!SetCurrentDirectoryW(reinterpret_cast<const wchar_t *>(target.utf16())))
+        return false;
+    // Windows keeps one current directory for each drive in the hidden variables "=C:", "=D:"
+    // and so on, which the C run-time's chdir sets and GetFullPathName("D:") reads: each change
+    // records the folder for its drive, so coming back to the drive finds it there.
+    const QString now = currentDirectory();
+    if (now.size() >= 2 && now.at(1) == u':') {
+        const QString variable = u'=' + now.left(2).toUpper();
+        SetEnvironmentVariableW(reinterpret_cast<const wchar_t *>(variable.utf16()),
+                                reinterpret_cast<const wchar_t *>(now.utf16()));
+    }
+    return true;
+}
+
+QString currentDirectoryOn(const QString &drive)
+{
+    const QString name = QDir::toNativeSeparators(drive).left(2).toUpper();
+    const QString current = currentDirectory();
+    if (current.left(2).compare(name, Qt::CaseInsensitive) == 0)
+        return current;
+    // What GetFullPathName("D:") reads, looked up directly: Wine's answers garbage for it.
+    const QString variable = u'=' + name;
+    wchar_t folder[32768];
+    const DWORD size = GetEnvironmentVariableW(reinterpret_cast<const wchar_t *>(variable.utf16()),
+                                               folder, DWORD(std::size(folder)));
+    if (size > 2 && size < std::size(folder))
+        return QString::fromWCharArray(folder, int(size));
+    return name + u'\\';
 }
 
 bool isRegularFile(const QString &path)

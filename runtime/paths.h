@@ -31,6 +31,12 @@ QString currentDirectory();
 // the current directory. Fails on an empty name or anything that is not an existing directory.
 bool changeDirectory(const QString &path);
 
+#ifdef Q_OS_WIN
+// The current directory of `drive` ("D:" or "D:\\"), native form: each drive has its own, the
+// drive's root until the process has been in a folder there.
+QString currentDirectoryOn(const QString &drive);
+#endif
+
 // The platform's separator: '\' on Windows, '/' elsewhere.
 QChar separator();
 

@@ -1,10 +1,15 @@
-// Starting the game detached: on Windows through QProcess, elsewhere with posix_spawn, because
+// Starting the game detached: on Windows with CreateProcessW, elsewhere with posix_spawn, because
 // Qt 6.4's QProcess::startDetached ignores the child-process modifier on Unix and so would hand
 // every open descriptor of ours to the game.
 #include "runtime/process.h"
 
 #ifdef Q_OS_WIN
-#  include <QProcess>
+#  include <QDir>
+#  include <QFileInfo>
+
+#  include <algorithm>
+#  include <string>
+
 #  include <qt_windows.h>
 #else
 #  include "runtime/names.h"
@@ -31,18 +36,71 @@ namespace quorvel::runtime {
 
 #ifdef Q_OS_WIN
 
+QString windowsCommandLine(const QString &program, const QStringList &arguments)
+{
+    // The program's name is read up to the next quote, with no escapes; a path cannot hold one.
+    QString line = u'"' + program + u'"';
+    for (const QString &argument : arguments) {
+        line += u' ';
+        const bool plain = !argument.isEmpty()
+                           && std::none_of(argument.cbegin(), argument.cend(), [](QChar c) {
+                                  return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v'
+                                         || c == u'"';
+                              });
+        if (plain) {
+            line += argument;
+            continue;
+        }
+        // Inside quotes, backslashes are plain except in front of a quote: there 2n of them
+        // give n, and 2n + 1 give n and a literal quote. So every run of backslashes that ends
+        // at a quote, or at the closing quote, is doubled, and each quote gets one more.
+        line += u'"';
+        qsizetype backslashes = 0;
+        for (const QChar c : argument) {
+            if (c == u'\\') {
+                ++backslashes;
+                continue;
+            }
+            if (c == u'"')
+                line += QString(backslashes * 2 + 1, u'\\');
+            else
+                line += QString(backslashes, u'\\');
+            backslashes = 0;
+            line += c;
+        }
+        line += QString(backslashes * 2, u'\\');
+        line += u'"';
+    }
+    return line;
+}
+
 bool SystemProcessStarter::startDetached(const QString &program, const QStringList &arguments,
                                          const QString &workingDirectory)
 {
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments);
-    process.setWorkingDirectory(workingDirectory);
-    process.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments *args) {
-        args->startupInfo->dwFlags |= STARTF_USESHOWWINDOW;
-        args->startupInfo->wShowWindow = SW_SHOWMAXIMIZED;
-    });
-    return process.startDetached();
+    if (program.isEmpty() || workingDirectory.isEmpty())
+        return false;
+    // The program is named in full, so the system's program search never picks another file.
+    const std::wstring application =
+        QDir::toNativeSeparators(QFileInfo(program).absoluteFilePath()).toStdWString();
+    std::wstring commandLine =
+        windowsCommandLine(QString::fromStdWString(application), arguments).toStdWString();
+    const std::wstring directory = QDir::toNativeSeparators(workingDirectory).toStdWString();
+
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOWMAXIMIZED;
+    PROCESS_INFORMATION started = {};
+    // No handle of ours is inherited; the game gets our environment.
+    if (!CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                        CREATE_DEFAULT_ERROR_MODE, nullptr,
+                        directory.c_str(), &startup, &started))
+        return false;
+    // We are in front, since the player just pressed our button: let the game take the focus.
+    AllowSetForegroundWindow(started.dwProcessId);
+    CloseHandle(started.hThread);
+    CloseHandle(started.hProcess);
+    return true;
 }
 
 #else

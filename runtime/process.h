@@ -24,4 +24,10 @@ public:
                        const QString &workingDirectory) override;
 };
 
+#ifdef Q_OS_WIN
+// The command line that starts `program` with exactly `arguments`, quoted by the rules that
+// CommandLineToArgvW and the C run-time's start-up code read back: no shell is involved.
+QString windowsCommandLine(const QString &program, const QStringList &arguments);
+#endif
+
 } // namespace quorvel::runtime

@@ -4,6 +4,10 @@
 
 #ifdef Q_OS_WIN
 #  include <QSaveFile>
+
+#  include <optional>
+
+#  include <qt_windows.h>
 #else
 #  include <QByteArray>
 #  include <QRandomGenerator>
@@ -17,6 +21,7 @@
 
 namespace quorvel::runtime {
 
+#ifndef Q_OS_WIN
 namespace {
 
 QByteArray contentOf(const QStringList &lines)
@@ -30,17 +35,59 @@ QByteArray contentOf(const QStringList &lines)
 }
 
 } // namespace
+#endif
 
 #ifdef Q_OS_WIN
 
+namespace {
+
+// `text` in the system's ANSI code page, or nothing when the code page has no character for one
+// of its characters: it is then never written with '?' or a look-alike ("l" for "ł") in place.
+std::optional<QByteArray> ansiText(const QString &text)
+{
+    if (text.isEmpty())
+        return QByteArray();
+    const auto *wide = reinterpret_cast<const wchar_t *>(text.utf16());
+    const int length = int(text.size());
+    const UINT codePage = GetACP();
+    // UTF-8 holds every character; it only refuses half a surrogate pair, and takes neither of
+    // the flags below.
+    const bool utf8 = codePage == CP_UTF8;
+    const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
+    BOOL substituted = FALSE;
+    BOOL *const noticeSubstitution = utf8 ? nullptr : &substituted;
+    const int size = WideCharToMultiByte(codePage, flags, wide, length, nullptr, 0, nullptr,
+                                         noticeSubstitution);
+    if (size <= 0 || substituted)
+        return std::nullopt;
+    QByteArray bytes(size, Qt::Uninitialized);
+    if (WideCharToMultiByte(codePage, flags, wide, length, bytes.data(), size, nullptr,
+                            noticeSubstitution) != size
+        || substituted)
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace
+
 WriteResult writeLines(const QString &path, const QStringList &lines)
 {
+    // Encoded before the file is touched, so a line that cannot be written leaves it as it was.
+    QByteArray bytes;
+    for (const QString &line : lines) {
+        const std::optional<QByteArray> text = ansiText(line);
+        if (!text) {
+            return {false, QStringLiteral("the name has characters that the system's code page "
+                                          "(%1) cannot hold")
+                               .arg(GetACP())};
+        }
+        bytes += *text + "\r\n";
+    }
     QSaveFile file(path);
     // Never fall back to writing in place: that is what could leave half a file behind.
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
         return {false, file.errorString()};
-    const QByteArray bytes = contentOf(lines);
     // QSaveFile's commit() renames even when the buffered bytes could not be written, so the
     // write is flushed and checked first.
     if (file.write(bytes) != bytes.size() || !file.flush()) {

@@ -2,6 +2,7 @@
 
 #include "runtime/names.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -44,13 +45,16 @@ FakeGame::FakeGame(const QString &folder, const QString &exeName)
     , m_exeName(exeName)
     , m_record(QDir(folder).filePath(QStringLiteral(".fakegame-record")))
 {
-    // The record is written beside the script, to a temporary name and renamed, so a reader
-    // never sees half of it.
-    const QByteArray script = "#!/bin/sh\n"
-                              "record=\"$(dirname \"$0\")/.fakegame-record\"\n"
-                              "printf '%s\\0' \"$(pwd -P)\" \"$@\" > \"$record.part\" && "
-                              "mv \"$record.part\" \"$record\"\n";
-    m_installed = writeFile(executable(), script)
+    // The program is built beside the tests; its bytes are written as any fixture's, so the
+    // game's folder may have a name that is not UTF-8.
+#ifdef Q_OS_WIN
+    const QString built = QCoreApplication::applicationDirPath() + QStringLiteral("/quorvel_fakegame.exe");
+#else
+    const QString built = QCoreApplication::applicationDirPath() + QStringLiteral("/quorvel_fakegame");
+#endif
+    QFile program(built);
+    const QByteArray bytes = program.open(QIODevice::ReadOnly) ? program.readAll() : QByteArray();
+    m_installed = !bytes.isEmpty() && writeFile(executable(), bytes)
 #ifdef Q_OS_UNIX
                   && ::chmod(bytesOf(executable()).constData(), 0750) == 0;
 #else
@@ -95,13 +99,34 @@ std::optional<GameStart> FakeGame::waitForStart(int timeoutMs) const
     if (fields.isEmpty() || !fields.last().isEmpty())
         return std::nullopt;
     fields.removeLast(); // after the final NUL
+    if (fields.size() < 2)
+        return std::nullopt;
+    // The game writes names as it got them: UTF-8 from Windows' wide text, the bytes elsewhere.
+    const auto decoded = [](const QByteArray &field) {
+#ifdef Q_OS_WIN
+        return QString::fromUtf8(field);
+#else
+        return quorvel::runtime::decodeName(field);
+#endif
+    };
     GameStart start;
     start.rawWorkingDirectory = fields.takeFirst();
+    start.window = QString::fromLatin1(fields.takeFirst());
     start.rawArguments = fields;
-    start.workingDirectory = quorvel::runtime::decodeName(start.rawWorkingDirectory);
+    start.workingDirectory = decoded(start.rawWorkingDirectory);
     for (const QByteArray &field : std::as_const(fields))
-        start.arguments.append(quorvel::runtime::decodeName(field));
+        start.arguments.append(decoded(field));
     return start;
+}
+
+KeepCurrentDirectory::KeepCurrentDirectory()
+    : m_previous(QDir::currentPath())
+{
+}
+
+KeepCurrentDirectory::~KeepCurrentDirectory()
+{
+    QDir::setCurrent(m_previous);
 }
 
 bool writeFile(const QString &path, const QByteArray &content)
@@ -137,4 +162,11 @@ QByteArray readFile(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 #endif
+}
+
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden
+                                      | QDir::System,
+                                  QDir::Name);
 }

@@ -1,4 +1,5 @@
-// A stand-in for the game: an executable script that writes down how it was started.
+// A stand-in for the game: a copy of a small program of ours (fakegame/duke3d.cpp) that writes
+// down how it was started.
 #pragma once
 
 #include <QString>
@@ -8,6 +9,7 @@
 
 struct GameStart {
     QString workingDirectory;
+    QString window; // "maximized" when asked to show its window maximized, else "normal"
     QStringList arguments;
     // The same as the bytes the game got.
     QByteArray rawWorkingDirectory;
@@ -16,8 +18,8 @@ struct GameStart {
 
 class FakeGame {
 public:
-    // Installs an executable named `exeName` in `folder` that records its working directory and
-    // arguments, NUL-separated, into a file beside it.
+    // Installs a copy of the fake game named `exeName` in `folder`; once started, it records its
+    // working directory, window state and arguments, NUL-separated, into a file beside it.
     explicit FakeGame(const QString &folder, const QString &exeName = QStringLiteral("duke3d.exe"));
 
     bool isInstalled() const { return m_installed; }
@@ -34,7 +36,22 @@ private:
     bool m_installed = false;
 };
 
+// Puts the current directory back when it goes. Declared after a QTemporaryDir that a test may
+// enter, it lets that folder go again: Windows cannot remove a process's current directory.
+class KeepCurrentDirectory {
+public:
+    KeepCurrentDirectory();
+    ~KeepCurrentDirectory();
+    KeepCurrentDirectory(const KeepCurrentDirectory &) = delete;
+    KeepCurrentDirectory &operator=(const KeepCurrentDirectory &) = delete;
+
+private:
+    QString m_previous;
+};
+
 // Writes `content` to `path` (creating folders on the way); false on any failure. On Unix the
 // path's name is encoded as Quorvel encodes names (runtime/names.h).
 bool writeFile(const QString &path, const QByteArray &content);
 QByteArray readFile(const QString &path);
+// The names in `folder`, hidden ones too, sorted: to see that a failed save left nothing behind.
+QStringList entriesOf(const QString &folder);

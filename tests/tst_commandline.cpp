@@ -2,6 +2,7 @@
 // without a display, and without one Quorvel says so in one line instead of aborting.
 #include "fakegame.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -29,7 +30,9 @@ Outcome runQuorvel(const QString &folder, const QStringList &arguments, const QS
     QProcess quorvel;
     quorvel.setProcessEnvironment(environment);
     quorvel.setWorkingDirectory(folder);
-    quorvel.start(QStringLiteral(QUORVEL_PROGRAM), arguments);
+    // Built beside the tests; named in full where the build knows the path the test will see.
+    quorvel.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(QUORVEL_PROGRAM)),
+                  arguments);
     Outcome outcome;
     // Every row ends by itself, before any window; a run that does not is a failure.
     if (!quorvel.waitForFinished(60000)) {
@@ -62,9 +65,15 @@ void TestCommandLine::answersWithoutDisplay_data()
     QTest::addColumn<QByteArrayList>("mentions");
     using A = QStringList;
     using M = QByteArrayList;
-    QTest::newRow("--version") << A{u"--version"_s} << QByteArray("Quorvel 1.0\n") << M{};
-    QTest::newRow("--version after others") << A{u"-x"_s, u"maps"_s, u"--version"_s}
-                                            << QByteArray("Quorvel 1.0\n") << M{};
+    // A line of text ends the platform's way: the C run-time writes CR LF on Windows.
+#ifdef Q_OS_WIN
+    const QByteArray version = "Quorvel 1.0\r\n";
+#else
+    const QByteArray version = "Quorvel 1.0\n";
+#endif
+    QTest::newRow("--version") << A{u"--version"_s} << version << M{};
+    QTest::newRow("--version after others") << A{u"-x"_s, u"maps"_s, u"--version"_s} << version
+                                            << M{};
     QTest::newRow("--help") << A{u"--help"_s} << QByteArray("Usage: quorvel")
                             << M{"--version", "quorvel.ini", "dukemaps", "F1", "F2", "Esc"};
     QTest::newRow("the first of the two") << A{u"--help"_s, u"--version"_s}
@@ -109,6 +118,9 @@ void TestCommandLine::noDisplayIsOneLine_data()
 
 void TestCommandLine::noDisplayIsOneLine()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows always has its desktop: there is no display to be missing");
+#endif
     QFETCH(QStringList, arguments);
     QFETCH(QStringList, environment);
     QFETCH(QByteArray, says);

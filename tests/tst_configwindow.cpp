@@ -8,6 +8,10 @@
 #include "recording.h"
 #include "windowfixture.h"
 
+#ifdef Q_OS_WIN
+#  include "substdrive.h"
+#endif
+
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -71,6 +75,9 @@ private slots:
     void deletedFolderGivesWayToNearest();
     void startsAtTheCurrentDirectory();
     void tabOrder();
+#ifdef Q_OS_WIN
+    void unreadableDriveKeepsListsConsistent();
+#endif
 
 private:
     QString m_previous;
@@ -111,8 +118,9 @@ void TestConfigWindow::firstRunEndToEnd()
     windows.form1().Command1_Click();
     const auto started = game.waitForStart();
     QVERIFY(started);
-    QCOMPARE(started->workingDirectory, start.game);
-    QCOMPARE(started->arguments, (QStringList{u"-map"_s, QDir(start.maps).filePath(u"zz.Map"_s)}));
+    QCOMPARE(started->workingDirectory, native(start.game));
+    QCOMPARE(started->arguments,
+             (QStringList{u"-map"_s, native(QDir(start.maps).filePath(u"zz.Map"_s))}));
 }
 
 void TestConfigWindow::textShowsWhatWasRead()
@@ -164,7 +172,7 @@ void TestConfigWindow::browsingWithoutUpdateChangesNoLaunch()
     QVERIFY(writeFile(QDir(start.game).filePath(u"duke3d.exe"_s), "x"));
     QVERIFY(control<FileListBox>(windows.form1(), u"File1"_s)->selectFileName(u"e1l1.map"_s));
     windows.form1().Command1_Click();
-    QCOMPARE(starter.lastDirectory, start.game);
+    QCOMPARE(starter.lastDirectory, native(start.game));
 }
 
 void TestConfigWindow::folderWithoutTheGameRefuses()
@@ -248,6 +256,9 @@ void TestConfigWindow::deletedFolderGivesWayToNearest_data()
 
 void TestConfigWindow::deletedFolderGivesWayToNearest()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows does not let a program's current directory be deleted");
+#endif
     QFETCH(QString, when);
     StartFolder start(false);
     QVERIFY(start.valid);
@@ -322,6 +333,46 @@ void TestConfigWindow::tabOrder()
         QCOMPARE(QApplication::focusWidget()->objectName(), name);
     }
 }
+
+#ifdef Q_OS_WIN
+
+void TestConfigWindow::unreadableDriveKeepsListsConsistent()
+{
+    StartFolder start;
+    QVERIFY(start.valid);
+    // Like an empty card reader: the letter is there, nothing can be read from it.
+    const SubstDrive empty(start.path(u"no such folder"_s));
+    QVERIFY(empty.isValid());
+    RecordingRun run;
+    auto &[starter, messages, windows] = run;
+    windows.start();
+    windows.form1().Image1_Click();
+    const QString dukePath = windows.values().DukePath;
+    const QStringList lines = listed(dirList(windows));
+    const QStringList files = exeList(windows)->fileNames();
+    auto *drives = control<quorvel::runtime::DriveListBox>(windows.form2(), u"Drive1"_s);
+    const QString before = drives->drive();
+
+    // The player picks it.
+    const int row = int(drives->drives().indexOf(empty.root()));
+    QVERIFY2(row >= 0, qPrintable(drives->drives().join(u", ")));
+    drives->setCurrentIndex(row);
+    emit drives->activated(row);
+
+    QCOMPARE(messages.shown.size(), 1);
+    QVERIFY2(messages.shown[0].text.contains(empty.root()), qPrintable(messages.shown[0].text));
+    QCOMPARE(messages.shown[0].title, u"Quorvel Error"_s);
+    QCOMPARE(messages.shown[0].icon, quorvel::runtime::MessageIcon::Warning);
+    // Both lists are where they were, and agree.
+    QCOMPARE(drives->drive(), before);
+    QCOMPARE(dirList(windows)->path(), native(start.dir.path()));
+    QCOMPARE(listed(dirList(windows)), lines);
+    QCOMPARE(exeList(windows)->fileNames(), files);
+    QCOMPARE(windows.values().DukePath, dukePath);
+    QCOMPARE(visibleForms(windows), QStringList{u"Form2"_s});
+}
+
+#endif
 
 QTEST_MAIN(TestConfigWindow)
 #include "tst_configwindow.moc"

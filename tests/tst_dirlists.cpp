@@ -13,7 +13,15 @@
 
 #include <cerrno>
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#  include "fakegame.h"
+#  include "substdrive.h"
+
+#  include <QCoreApplication>
+#  include <QRegularExpression>
+
+#  include <optional>
+#else
 #  include <unistd.h>
 #endif
 
@@ -64,14 +72,12 @@ void doubleClick(const DirListBox &box, const QModelIndex &index)
     QTest::mouseDClick(box.viewport(), Qt::LeftButton, {}, at);
 }
 
+#ifndef Q_OS_WIN
 bool runningAsRoot()
 {
-#ifdef Q_OS_WIN
-    return false;
-#else
     return ::geteuid() == 0;
-#endif
 }
+#endif
 
 // The subfolders the fixtures below share; sorted ignoring case they read addons, Maps, music,
 // Zeta, which a plain sort would not give.
@@ -104,6 +110,10 @@ private slots:
     void goesBackAfterUnreadableDrive();
     void currentFolderOn_data();
     void currentFolderOn();
+#ifdef Q_OS_WIN
+    void listsDriveLetters();
+    void eachDriveKeepsItsFolder();
+#endif
 };
 
 void TestDirLists::showsPathAndSubfolders()
@@ -116,9 +126,16 @@ void TestDirLists::showsPathAndSubfolders()
     QFile file(top + u"/readme.txt"_s);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
+#ifdef Q_OS_WIN
+    // Windows makes shortcut files of these, which are files like any other.
+    const QStringList folders = {u".hidden"_s, u"addons"_s, u"Maps"_s, u"music"_s, u"Zeta"_s};
+#else
     QVERIFY(QFile::link(dir.path() + u"/elsewhere"_s, top + u"/linked"_s));
     QVERIFY(QFile::link(top + u"/readme.txt"_s, top + u"/readme-link"_s));
     QVERIFY(QFile::link(top + u"/nothing-here"_s, top + u"/broken"_s));
+    const QStringList folders = {u".hidden"_s, u"addons"_s, u"linked"_s, u"Maps"_s, u"music"_s,
+                                 u"Zeta"_s};
+#endif
 
     DirListBox box;
     QString error;
@@ -141,8 +158,7 @@ void TestDirLists::showsPathAndSubfolders()
         levels.append(int(levels.size()));
     }
     const int currentRow = int(texts.size()) - 1;
-    for (const QString &name : {u".hidden"_s, u"addons"_s, u"linked"_s, u"Maps"_s,
-                                u"music"_s, u"Zeta"_s}) {
+    for (const QString &name : folders) {
         texts.append(name);
         paths.append(nativePath(top + u'/' + name));
         levels.append(currentRow + 1);
@@ -198,21 +214,31 @@ void TestDirLists::changedOncePerFolder()
 
 void TestDirLists::refusesWhatItCannotList_data()
 {
-    QTest::addColumn<QString>("target");
-    QTest::addColumn<int>("reason");
+    QTest::addColumn<QString>("target"); // under the temporary folder, or "drive"
+    QTest::addColumn<int>("reason");      // the system's error number
+#ifdef Q_OS_WIN
+    QTest::newRow("missing folder") << u"gone"_s << int(ERROR_PATH_NOT_FOUND);
+    QTest::newRow("missing parent") << u"gone/maps"_s << int(ERROR_PATH_NOT_FOUND);
+    QTest::newRow("a file") << u"top/readme.txt"_s << 0; // Windows and Wine differ in the reason
+    // Like an empty card reader: the letter is there, nothing can be read from it.
+    QTest::newRow("drive that cannot be read") << u"drive"_s << int(ERROR_PATH_NOT_FOUND);
+#else
     QTest::newRow("missing folder") << u"gone"_s << ENOENT;
     QTest::newRow("missing parent") << u"gone/maps"_s << ENOENT;
     QTest::newRow("a file") << u"top/readme.txt"_s << ENOTDIR;
     QTest::newRow("broken link") << u"top/broken"_s << ENOENT;
     QTest::newRow("unreadable folder") << u"locked"_s << EACCES;
+#endif
 }
 
 void TestDirLists::refusesWhatItCannotList()
 {
     QFETCH(QString, target);
     QFETCH(int, reason);
+#ifndef Q_OS_WIN
     if (reason == EACCES && runningAsRoot())
         QSKIP("root reads any folder, so nothing is unreadable");
+#endif
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString top = dir.path() + u"/top"_s;
@@ -220,12 +246,19 @@ void TestDirLists::refusesWhatItCannotList()
     QFile file(top + u"/readme.txt"_s);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
+#ifdef Q_OS_WIN
+    const SubstDrive drive(dir.path() + u"/no such folder"_s);
+    QVERIFY(drive.isValid());
+    const QString path = target == u"drive" ? drive.root() : dir.path() + u'/' + target;
+#else
     QVERIFY(QFile::link(top + u"/nothing-here"_s, top + u"/broken"_s));
     QVERIFY(QFile::setPermissions(dir.path() + u"/locked"_s, QFileDevice::Permissions()));
     const auto unlock = qScopeGuard([&] {
         QFile::setPermissions(dir.path() + u"/locked"_s,
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     });
+    const QString path = dir.path() + u'/' + target;
+#endif
 
     DirListBox box;
     QVERIFY(box.setPath(top));
@@ -234,11 +267,10 @@ void TestDirLists::refusesWhatItCannotList()
     QSignalSpy changed(&box, &DirListBox::changed);
 
     QString error;
-    QVERIFY(!box.setPath(dir.path() + u'/' + target, &error));
+    QVERIFY(!box.setPath(path, &error));
     QVERIFY(!error.isEmpty());
-#ifndef Q_OS_WIN
-    QCOMPARE(error, qt_error_string(reason));
-#endif
+    if (reason != 0)
+        QCOMPARE(error, qt_error_string(reason));
     QCOMPARE(lineTexts(box), before);
     QCOMPARE(box.path(), nativePath(top));
     QCOMPARE(currentText(box), u"music"_s);
@@ -535,6 +567,63 @@ void TestDirLists::currentFolderOn()
     QVERIFY(QDir::setCurrent(current));
     QCOMPARE(DriveListBox::currentFolderOn(root), nativePath(expected));
 }
+
+#ifdef Q_OS_WIN
+
+void TestDirLists::listsDriveLetters()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const SubstDrive readable(dir.path());
+    const SubstDrive unreadable(dir.path() + u"/no such folder"_s);
+    QVERIFY(readable.isValid() && unreadable.isValid());
+
+    DriveListBox box;
+    const QStringList roots = box.drives();
+    QVERIFY2(roots.contains(readable.root()), qPrintable(roots.join(u", ")));
+    QVERIFY2(roots.contains(unreadable.root()), qPrintable(roots.join(u", ")));
+    // "c:", with the volume's label where it has one; in the order of the letters.
+    const QRegularExpression shape(u"^[a-z]:( \\[.+\\])?$"_s);
+    for (int row = 0; row < box.count(); ++row) {
+        const QString text = box.itemText(row);
+        QVERIFY2(shape.match(text).hasMatch(), qPrintable(text));
+        QVERIFY2(text.startsWith(roots.at(row).left(2).toLower()), qPrintable(text));
+    }
+    QStringList sorted = roots;
+    sorted.sort();
+    QCOMPARE(roots, sorted);
+    // A drive that cannot be read has no label to show, and is listed all the same.
+    QCOMPARE(box.itemText(int(roots.indexOf(unreadable.root()))), unreadable.listed());
+}
+
+void TestDirLists::eachDriveKeepsItsFolder()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const KeepCurrentDirectory keep;
+    QVERIFY(makeFolders(dir.path(), {u"maps"_s}));
+    // Two drives to go through: the test program's and the temporary folder's, or, where they
+    // are the same one, a second letter for the temporary folder.
+    const QString first = nativePath(QCoreApplication::applicationDirPath());
+    QString second = nativePath(dir.path() + u"/maps"_s);
+    std::optional<SubstDrive> letter;
+    if (first.left(2).compare(second.left(2), Qt::CaseInsensitive) == 0) {
+        letter.emplace(dir.path());
+        QVERIFY(letter->isValid());
+        second = letter->root() + u"maps"_s;
+    }
+    const SubstDrive never(dir.path());
+    QVERIFY(never.isValid());
+
+    QVERIFY(quorvel::runtime::changeDirectory(first));
+    QVERIFY(quorvel::runtime::changeDirectory(second));
+    // The drive left behind keeps the folder it was in; the current one is where we are.
+    QCOMPARE(DriveListBox::currentFolderOn(first.left(3)), first);
+    QCOMPARE(DriveListBox::currentFolderOn(second.left(3)), second);
+    QCOMPARE(DriveListBox::currentFolderOn(never.root()), never.root());
+}
+
+#endif
 
 QTEST_MAIN(TestDirLists)
 #include "tst_dirlists.moc"

@@ -14,16 +14,20 @@
 #include <memory>
 #include <thread>
 
-#include <cerrno>
+#ifdef Q_OS_WIN
+#  include <qt_windows.h>
+#else
+#  include <cerrno>
 
-#include <csignal>
+#  include <csignal>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#  include <fcntl.h>
+#  include <poll.h>
+#  include <sys/resource.h>
+#  include <sys/stat.h>
+#  include <sys/wait.h>
+#  include <unistd.h>
+#endif
 
 // AddressSanitizer reserves terabytes of address space up front, so no limit on it can hold.
 #if defined(__SANITIZE_ADDRESS__)
@@ -82,11 +86,13 @@ struct StartupThread {
 
     ~StartupThread()
     {
+#ifndef Q_OS_WIN
         if (!run->done && !fifo.isEmpty()) {
             const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
             if (fd >= 0)
                 ::close(fd);
         }
+#endif
         if (QTest::qWaitFor([this] { return run->done.load(); }, 5000))
             thread.join();
         else
@@ -94,6 +100,8 @@ struct StartupThread {
     }
 };
 
+// A start-up in a child whose address space is limited: fork and rlimits are Unix ones.
+#ifndef Q_OS_WIN
 #ifndef QUORVEL_ADDRESS_SANITIZER
 // The address space the process holds now, from /proc/self/status, in bytes; 0 if unknown.
 qint64 addressSpaceInUse()
@@ -210,6 +218,8 @@ bool writeSparseFile(const QString &path, const QByteArray &head, qint64 gap,
     return ::close(fd) == 0 && ok;
 }
 
+#endif
+
 } // namespace
 
 class TestHostileFiles : public QObject {
@@ -219,8 +229,10 @@ private slots:
     void cleanup() { QDir::setCurrent(m_previous); }
     void startsSafely_data();
     void startsSafely();
+#ifndef Q_OS_WIN
     void longLinesInBoundedMemory_data();
     void longLinesInBoundedMemory();
+#endif
 
 private:
     QString m_previous;
@@ -254,13 +266,23 @@ void TestHostileFiles::startsSafely_data()
                                                      << QString();
     QTest::newRow("two CRs are one line short") << u"file"_s << QByteArray("\r\r") << false
                                                 << QString();
+    const QByteArray garbage = everyByte + "\r\n\xff\xfe\xc3\x28\x80\r\n" + everyByte;
+#ifdef Q_OS_WIN
+    // Every byte is a character in code page 1252, the one of Western European Windows.
+    if (GetACP() == 1252)
+        QTest::newRow("binary garbage") << u"file"_s << garbage << true
+                                        << u"\u00ff\u00fe\u00c3(\u20ac"_s;
+#else
     // Bytes that are no text in the system's encoding are kept, each as the lone surrogate
     // U+DC00 + byte, so that the folder is saved and opened by the same bytes.
-    QTest::newRow("binary garbage")
-        << u"file"_s << everyByte + "\r\n\xff\xfe\xc3\x28\x80\r\n" + everyByte << true
-        << QString::fromUtf16(u"\xdcff\xdcfe\xdcc3(\xdc80");
+    QTest::newRow("binary garbage") << u"file"_s << garbage << true
+                                    << QString::fromUtf16(u"\xdcff\xdcfe\xdcc3(\xdc80");
+#endif
     QTest::newRow("folder of only spaces") << u"file"_s << QByteArray("[Dukepath]\r\n   \r\n\r\n")
                                            << true << u"   "_s;
+    QTest::newRow("a folder") << u"folder"_s << QByteArray() << false << QString();
+#ifndef Q_OS_WIN
+    // Windows makes shortcut files of these, and has no fifos.
     QTest::newRow("link loop") << u"loop"_s << QByteArray() << false << QString();
     QTest::newRow("dangling link") << u"dangling"_s << QByteArray() << false << QString();
     QTest::newRow("link to a folder") << u"link to folder"_s << QByteArray() << false << QString();
@@ -273,6 +295,7 @@ void TestHostileFiles::startsSafely_data()
     QTest::newRow("fifo holding a good file")
         << u"fifo with writer"_s << QByteArray("[Dukepath]\r\n/games/duke\r\n\r\n") << false
         << QString();
+#endif
 }
 
 void TestHostileFiles::startsSafely()
@@ -287,13 +310,18 @@ void TestHostileFiles::startsSafely()
     QVERIFY(QDir().mkdir(dir.filePath(u"dukemaps"_s)));
     const QString ini = dir.filePath(u"quorvel.ini"_s);
     const QByteArray iniName = QFile::encodeName(ini);
+#ifndef Q_OS_WIN
     int writer = -1;
     const auto closeWriter = qScopeGuard([&writer] {
         if (writer >= 0)
             ::close(writer);
     });
+#endif
     if (kind == u"file") {
         QVERIFY(writeFile(ini, content));
+    } else if (kind == u"folder") {
+        QVERIFY(QDir().mkdir(ini));
+#ifndef Q_OS_WIN
     } else if (kind == u"loop") {
         QVERIFY(QFile::link(dir.filePath(u"other.ini"_s), ini));
         QVERIFY(QFile::link(ini, dir.filePath(u"other.ini"_s)));
@@ -315,6 +343,7 @@ void TestHostileFiles::startsSafely()
             QCOMPARE(::write(writer, content.constData(), size_t(content.size())),
                      ssize_t(content.size()));
         }
+#endif
     }
     QVERIFY(QDir::setCurrent(dir.path()));
 
@@ -330,6 +359,8 @@ void TestHostileFiles::startsSafely()
     QCOMPARE(run->values.RunPath, dukePath);
     QCOMPARE(run->values.GameExe, u"duke3d.exe"_s);
 }
+
+#ifndef Q_OS_WIN
 
 void TestHostileFiles::longLinesInBoundedMemory_data()
 {
@@ -383,6 +414,8 @@ void TestHostileFiles::longLinesInBoundedMemory()
     // A few MiB at most, whatever the length of the line.
     QVERIFY2(run.grownKiB < 8 * 1024, qPrintable(u"grew by %1 KiB"_s.arg(run.grownKiB)));
 }
+
+#endif
 
 QTEST_GUILESS_MAIN(TestHostileFiles)
 #include "tst_hostilefiles.moc"

@@ -24,13 +24,6 @@ namespace {
 
 const QByteArray OldFile = "[Dukepath]\r\n/games/old duke\r\n\r\n";
 
-QStringList entriesOf(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden
-                                      | QDir::System,
-                                  QDir::Name);
-}
-
 // Fills the file system under `path` with one file, then gives back `leave` bytes of it.
 bool fillUpLeaving(const QString &path, qint64 leave)
 {

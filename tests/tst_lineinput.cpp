@@ -11,6 +11,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// "ö" in the system's 8-bit encoding: UTF-8 on Linux, code page 1252 on a Western Windows, as
+// under Wine in tools/windows.sh.
+#ifdef Q_OS_WIN
+const QByteArray oUmlaut = "\xf6";
+#else
+const QByteArray oUmlaut = "\xc3\xb6";
+#endif
+
 bool writeBytes(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -58,7 +66,7 @@ void TestLineInput::readsLinesByTheCrRule_data()
     QTest::newRow("line longer than a chunk")
         << QByteArray(big + "\r\n") << QStringList{QString::fromLatin1(big)};
     QTest::newRow("non-ascii")
-        << QByteArray("[Dukepath]\r\n/home/j\xc3\xb6rg/Duke 3D\r\n\r\n")
+        << "[Dukepath]\r\n/home/j" + oUmlaut + "rg/Duke 3D\r\n\r\n"
         << QStringList{u"[Dukepath]"_s, u"/home/jörg/Duke 3D"_s, QString()};
     QTest::newRow("nul bytes") << QByteArray("a\0b\r\n", 5) << QStringList{QString::fromLatin1("a\0b", 3)};
 }
@@ -110,7 +118,7 @@ void TestLineInput::writesExactBytes_data()
     QTest::newRow("spaces") << u"/home/p/Duke Nukem 3D"_s
                             << QByteArray("[Dukepath]\r\n/home/p/Duke Nukem 3D\r\n\r\n");
     QTest::newRow("non-ascii") << u"/home/jörg/Spiele"_s
-                               << QByteArray("[Dukepath]\r\n/home/j\xc3\xb6rg/Spiele\r\n\r\n");
+                               << "[Dukepath]\r\n/home/j" + oUmlaut + "rg/Spiele\r\n\r\n";
     QTest::newRow("empty folder") << QString() << QByteArray("[Dukepath]\r\n\r\n\r\n");
     QTest::newRow("marker") << u"empty"_s << QByteArray("[Dukepath]\r\nempty\r\n\r\n");
     QTest::newRow("trailing space kept") << u"/games "_s << QByteArray("[Dukepath]\r\n/games \r\n\r\n");

@@ -8,6 +8,10 @@
 
 #include <algorithm>
 
+#ifdef Q_OS_WIN
+#  include <qt_windows.h>
+#endif
+
 using namespace Qt::StringLiterals;
 using quorvel::runtime::Wildcard;
 
@@ -108,7 +112,11 @@ void TestListing::leavesOutHiddenFiles_data()
     QTest::newRow("every name") << u"*"_s << L{u".config"_s, u"._duke3d.exe"_s, u"duke3d.exe"_s}
                                 << L{u"duke3d.exe"_s};
     QTest::newRow("only hidden ones") << u"*.map"_s << L{u"._a.map"_s, u".b.map"_s} << L{};
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+    // "!NAME" is marked hidden, "$NAME" system.
+    QTest::newRow("marked hidden or system") << u"*.map"_s << L{u"!a.map"_s, u"$b.map"_s, u"c.map"_s}
+                                             << L{u"c.map"_s};
+#else
     // What is hidden is the name in the list, not the file it leads to.
     QTest::newRow("links") << u"*.map"_s << L{u"@.real.map"_s, u"shown.map@.real.map"_s,
                                               u".hidden.map@shown.map"_s}
@@ -134,6 +142,16 @@ void TestListing::leavesOutHiddenFiles()
             QFile out(path);
             QVERIFY(out.open(QIODevice::WriteOnly));
         }
+#ifdef Q_OS_WIN
+        if (file.startsWith(u'!') || file.startsWith(u'$')) {
+            const QString marked = dir.filePath(file.mid(1));
+            QVERIFY(QFile::rename(path, marked));
+            const auto *native = reinterpret_cast<const wchar_t *>(
+                QDir::toNativeSeparators(marked).utf16());
+            QVERIFY(SetFileAttributesW(native, file.startsWith(u'!') ? FILE_ATTRIBUTE_HIDDEN
+                                                                     : FILE_ATTRIBUTE_SYSTEM));
+        }
+#endif
     }
     const auto listing = quorvel::runtime::listFiles(dir.path(), Wildcard(pattern));
     QVERIFY2(listing.ok, qPrintable(listing.error));

@@ -297,8 +297,10 @@ void TestMainWindow::launchesTheGame()
 
     const auto started = game.waitForStart();
     QVERIFY(started);
-    QCOMPARE(started->arguments, (QStringList{u"-map"_s, QDir(start.maps).filePath(u"e1l1.map"_s)}));
-    QCOMPARE(started->workingDirectory, start.game);
+    QCOMPARE(started->arguments,
+             (QStringList{u"-map"_s,
+                          QDir::toNativeSeparators(QDir(start.maps).filePath(u"e1l1.map"_s))}));
+    QCOMPARE(started->workingDirectory, QDir::toNativeSeparators(start.game));
     QVERIFY(messages.shown.isEmpty());
     QCOMPARE(visibleForms(windows), QStringList{u"Form1"_s});
 }

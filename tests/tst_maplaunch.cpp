@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using quorvel::runtime::nativePath;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -48,9 +49,16 @@ void TestMapLaunch::joinsMapPath_data()
 {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("path");
+#ifdef Q_OS_WIN
+    QTest::newRow("plain folder") << u"C:\\Duke\\dukemaps"_s << u"C:\\Duke\\dukemaps\\a b.map"_s;
+    QTest::newRow("root gets no second separator") << u"C:\\"_s << u"C:\\a b.map"_s;
+    QTest::newRow("trailing separator") << u"D:\\maps\\"_s << u"D:\\maps\\a b.map"_s;
+    QTest::newRow("trailing slash") << u"D:/maps/"_s << u"D:/maps/a b.map"_s;
+#else
     QTest::newRow("plain folder") << u"/home/p/dukemaps"_s << u"/home/p/dukemaps/a b.map"_s;
     QTest::newRow("root gets no second separator") << u"/"_s << u"/a b.map"_s;
     QTest::newRow("trailing separator") << u"/maps/"_s << u"/maps/a b.map"_s;
+#endif
 }
 
 void TestMapLaunch::joinsMapPath()
@@ -77,6 +85,14 @@ void TestMapLaunch::passesHostileNamesAsOneArgument_data()
     QTest::newRow("game folder with spaces") << u"Duke Nukem 3D"_s << u"e1l1.map"_s;
     QTest::newRow("non-ascii game folder") << u"Spiele/Düke"_s << u"e1l1.map"_s;
     QTest::newRow("game folder with a trailing separator") << u"game/"_s << u"e1l1.map"_s;
+#ifdef Q_OS_WIN
+    // What CommandLineToArgvW reads specially: backslashes before a quote and at the end.
+    QTest::newRow("backslash before a quote") << u"game"_s << u"a\\\"b.map"_s;
+    QTest::newRow("two backslashes before a quote") << u"game"_s << u"a\\\\\" b.map"_s;
+    QTest::newRow("trailing backslashes") << u"game"_s << u"a b.map\\\\"_s;
+    QTest::newRow("tab") << u"game"_s << u"a\tb.map"_s;
+    QTest::newRow("only a quote") << u"game"_s << u"\""_s;
+#endif
 }
 
 void TestMapLaunch::passesHostileNamesAsOneArgument()
@@ -85,11 +101,13 @@ void TestMapLaunch::passesHostileNamesAsOneArgument()
     QFETCH(QString, mapName);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
+    const KeepCurrentDirectory keep;
     const QString game = dir.filePath(gameFolder);
     QVERIFY(QDir().mkpath(game));
     FakeGame fake(game);
     QVERIFY(fake.isInstalled());
-    const QString maps = dir.filePath(u"dukemaps"_s);
+    // As the map list gives it: in native form.
+    const QString maps = nativePath(dir.filePath(u"dukemaps"_s));
 
     quorvel::Module1 values;
     values.GameExe = u"duke3d.exe"_s;
@@ -99,9 +117,12 @@ void TestMapLaunch::passesHostileNamesAsOneArgument()
 
     const auto start = fake.waitForStart();
     QVERIFY(start);
-    QCOMPARE(start->arguments, (QStringList{u"-map"_s, maps + u"/"_s + mapName}));
+    QCOMPARE(start->arguments, (QStringList{u"-map"_s, maps + QDir::separator() + mapName}));
     // The game runs in its folder as the system names it, without the trailing separator.
-    QCOMPARE(start->workingDirectory, QDir::cleanPath(game));
+    QCOMPARE(start->workingDirectory, nativePath(QDir::cleanPath(game)));
+#ifdef Q_OS_WIN
+    QCOMPARE(start->window, u"maximized"_s);
+#endif
     QCOMPARE(QDir::currentPath(), QDir::cleanPath(game));
     // Nothing in the name ran as a command.
     QVERIFY(!QFile::exists(dir.filePath(u"pwned"_s)));
@@ -131,7 +152,13 @@ void TestMapLaunch::badConfiguration_data()
     QTest::newRow("missing game folder") << u"gone"_s << QByteArray() << false << false;
     QTest::newRow("game folder is a file") << u"file"_s << QByteArray() << false << false;
     QTest::newRow("no game in the folder") << u"game"_s << QByteArray() << false << true;
+#ifdef Q_OS_WIN
+    QTest::newRow("game is a broken Windows program") << u"game"_s << QByteArray("MZ\x90\0\3\0")
+                                                      << true << true;
+    QTest::newRow("game is a text file") << u"game"_s << QByteArray("duke3d\r\n") << true << true;
+#else
     QTest::newRow("game not executable") << u"game"_s << QByteArray("#!/bin/sh\n") << false << true;
+#endif
     QTest::newRow("game is not a program") << u"game"_s << QByteArray("\x7f" "ELF garbage")
                                            << true << true;
     QTest::newRow("game is a folder") << u"game"_s << QByteArray("/") << false << true;
@@ -145,6 +172,7 @@ void TestMapLaunch::badConfiguration()
     QFETCH(bool, directoryChanges);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
+    const KeepCurrentDirectory keep;
     QVERIFY(QDir().mkdir(dir.filePath(u"game"_s)));
     QVERIFY(writeFile(dir.filePath(u"file"_s), "not a folder"));
     const QString exe = dir.filePath(u"game/duke3d.exe"_s);
@@ -173,17 +201,18 @@ void TestMapLaunch::findsGameIgnoringCase()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
+    const KeepCurrentDirectory keep;
     FakeGame fake(dir.path(), u"DUKE3D.EXE"_s);
     QVERIFY(fake.isInstalled());
     quorvel::Module1 values;
     values.GameExe = u"duke3d.exe"_s;
     values.RunPath = dir.path();
     quorvel::runtime::SystemProcessStarter starter;
-    QCOMPARE(quorvel::launchMap(values, u"/maps"_s, u"a.map"_s, starter),
+    QCOMPARE(quorvel::launchMap(values, nativePath(u"/maps"_s), u"a.map"_s, starter),
              quorvel::LaunchOutcome::Started);
     const auto start = fake.waitForStart();
     QVERIFY(start);
-    QCOMPARE(start->arguments, (QStringList{u"-map"_s, u"/maps/a.map"_s}));
+    QCOMPARE(start->arguments, (QStringList{u"-map"_s, nativePath(u"/maps/a.map"_s)}));
 }
 
 void TestMapLaunch::markerFolderUnderCurrentDirectory()
@@ -191,6 +220,7 @@ void TestMapLaunch::markerFolderUnderCurrentDirectory()
     // A relative game folder, such as the marker itself, is taken under the current directory.
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
+    const KeepCurrentDirectory keep;
     const QString game = dir.filePath(u"empty"_s);
     QVERIFY(QDir().mkdir(game));
     FakeGame fake(game);
@@ -204,7 +234,7 @@ void TestMapLaunch::markerFolderUnderCurrentDirectory()
              quorvel::LaunchOutcome::Started);
     const auto start = fake.waitForStart();
     QVERIFY(start);
-    QCOMPARE(start->workingDirectory, game);
+    QCOMPARE(start->workingDirectory, nativePath(game));
 }
 
 QTEST_GUILESS_MAIN(TestMapLaunch)

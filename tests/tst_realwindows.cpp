@@ -59,7 +59,12 @@ struct BoxAnswerer {
 class TestRealWindows : public QObject {
     Q_OBJECT
 private slots:
+    // A real window system: X on Linux, Windows' own (under Wine in tools/windows.sh).
+#ifdef Q_OS_WIN
+    void initTestCase() { QCOMPARE(QGuiApplication::platformName(), u"windows"_s); }
+#else
     void initTestCase() { QCOMPARE(QGuiApplication::platformName(), u"xcb"_s); }
+#endif
     void init() { m_previous = QDir::currentPath(); }
     void cleanup() { QDir::setCurrent(m_previous); }
     void firstRunByKeyboard();
@@ -98,8 +103,9 @@ void TestRealWindows::firstRunByKeyboard()
     type(Qt::Key_Backtab);
     QCOMPARE(focusName(), u"Command1"_s);
     type(Qt::Key_Space);
-    QTRY_COMPARE(readFile(start.ini), "[Dukepath]\r\n" + start.game.toUtf8() + "\r\n\r\n");
-    QCOMPARE(control<QLineEdit>(windows.form2(), u"Text1"_s)->text(), start.game);
+    const QString gameFolder = QDir::toNativeSeparators(start.game);
+    QTRY_COMPARE(readFile(start.ini), "[Dukepath]\r\n" + gameFolder.toUtf8() + "\r\n\r\n");
+    QCOMPARE(control<QLineEdit>(windows.form2(), u"Text1"_s)->text(), gameFolder);
 
     // "Return to Quorvel", then the main road: a map, Tab to the launch button, Enter.
     type(Qt::Key_Tab);
@@ -118,8 +124,10 @@ void TestRealWindows::firstRunByKeyboard()
 
     const auto started = game.waitForStart();
     QVERIFY(started);
-    QCOMPARE(started->workingDirectory, start.game);
-    QCOMPARE(started->arguments, (QStringList{u"-map"_s, QDir(start.maps).filePath(u"e1l1.map"_s)}));
+    QCOMPARE(started->workingDirectory, QDir::toNativeSeparators(start.game));
+    QCOMPARE(started->arguments,
+             (QStringList{u"-map"_s,
+                          QDir::toNativeSeparators(QDir(start.maps).filePath(u"e1l1.map"_s))}));
     QVERIFY(windows.form1().isVisible());
 }
 

@@ -41,13 +41,6 @@ QByteArray bytesOf(const QString &path)
     return QFile::encodeName(path);
 }
 
-QStringList entriesOf(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden
-                                      | QDir::System,
-                                  QDir::Name);
-}
-
 struct Identity {
     dev_t device = 0;
     ino_t inode = 0;

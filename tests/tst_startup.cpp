@@ -87,7 +87,7 @@ void TestStartup::decidesFirstWindow()
     QCOMPARE(values.RunPath, dukePath);
     QCOMPARE(values.GameExe, u"duke3d.exe"_s);
     QCOMPARE(maps.pattern, patternSet ? u"*.map"_s : QString());
-    QCOMPARE(maps.askedPath, pathAsked ? QDir(start).filePath(u"dukemaps"_s) : QString());
+    QCOMPARE(maps.askedPath, pathAsked ? start + QDir::separator() + u"dukemaps"_s : QString());
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

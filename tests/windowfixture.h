@@ -14,11 +14,15 @@
 
 // A start directory with a few maps, a non-map, a map in capitals, a folder named like a map,
 // a game folder with a space in its name, and (when `configured`) a quorvel.ini that names it.
-// It becomes the current directory.
+// It becomes the current directory until the fixture goes.
 struct StartFolder {
     explicit StartFolder(bool configured = true, bool withMaps = true);
+    ~StartFolder() { QDir::setCurrent(previous); }
+    StartFolder(const StartFolder &) = delete;
+    StartFolder &operator=(const StartFolder &) = delete;
     QString path(const QString &name) const { return QDir(dir.path()).filePath(name); }
 
+    QString previous = QDir::currentPath();
     QTemporaryDir dir;
     QString game;
     QString maps;

@@ -21,6 +21,9 @@ export DISPLAY=":$(tr -d '[:space:]' <"$number")"
 ctest --preset ci -j "$(nproc)"
 
 # The same headless suite under the address and undefined-behaviour sanitizers, then a bounded
-# fuzzing run on reading quorvel.ini. Either one failing fails the whole command.
+# fuzzing run on reading quorvel.ini. Any of these failing fails the whole command.
 bash tools/asan.sh
 bash tools/fuzz.sh
+
+# The Windows build: cross-built with MinGW, its suite run under Wine, the zip made and started.
+bash tools/windows.sh

@@ -1,0 +1,117 @@
+// The game the tests start in place of duke3d.exe. It writes down how it was started, into
+// ".fakegame-record" beside itself: its working directory, how it was asked to show its window,
+// then each argument as it received it, every field followed by a NUL, in UTF-8. The record is
+// written under a temporary name and renamed, so a reader never sees half of it.
+//
+// On Windows the arguments are read back from the command line with CommandLineToArgvW, the
+// rules a Windows program's start-up code applies, so a name quoted wrongly shows up split.
+
+#ifdef _WIN32
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <string>
+
+namespace {
+
+std::string utf8(const wchar_t *text)
+{
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 1)
+        return {};
+    std::string bytes(size_t(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, bytes.data(), size, nullptr, nullptr);
+    bytes.pop_back(); // the NUL
+    return bytes;
+}
+
+} // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
+{
+    std::wstring self(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD got = GetModuleFileNameW(nullptr, self.data(), DWORD(self.size()));
+        if (got == 0)
+            return 1;
+        if (got < self.size()) {
+            self.resize(got);
+            break;
+        }
+        self.resize(self.size() * 2);
+    }
+    const std::wstring record = self.substr(0, self.find_last_of(L'\\') + 1) + L".fakegame-record";
+    const std::wstring part = record + L".part";
+
+    std::string content;
+    wchar_t directory[32768];
+    const DWORD length = GetCurrentDirectoryW(DWORD(std::size(directory)), directory);
+    if (length == 0 || length >= std::size(directory))
+        return 1;
+    content += utf8(directory) + '\0';
+
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    GetStartupInfoW(&startup);
+    const bool shown = (startup.dwFlags & STARTF_USESHOWWINDOW) != 0;
+    content += (shown && startup.wShowWindow == SW_SHOWMAXIMIZED) ? "maximized" : "normal";
+    content += '\0';
+
+    int count = 0;
+    wchar_t **argv = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!argv)
+        return 1;
+    for (int i = 1; i < count; ++i)
+        content += utf8(argv[i]) + '\0';
+    LocalFree(argv);
+
+    const HANDLE file = CreateFileW(part.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return 1;
+    DWORD written = 0;
+    const bool ok = WriteFile(file, content.data(), DWORD(content.size()), &written, nullptr)
+                    && written == content.size();
+    CloseHandle(file);
+    if (!ok || !MoveFileExW(part.c_str(), record.c_str(), MOVEFILE_REPLACE_EXISTING))
+        return 1;
+    return 0;
+}
+
+#else
+
+#include <cstdio>
+#include <string>
+
+#include <limits.h>
+#include <unistd.h>
+
+int main(int argc, char **argv)
+{
+    char self[PATH_MAX];
+    const ssize_t got = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (got <= 0)
+        return 1;
+    std::string record(self, size_t(got));
+    record = record.substr(0, record.rfind('/') + 1) + ".fakegame-record";
+    const std::string part = record + ".part";
+
+    char directory[PATH_MAX];
+    if (!::getcwd(directory, sizeof directory))
+        return 1;
+    std::string content = std::string(directory) + '\0';
+    content += std::string("normal") + '\0'; // no window to show
+    for (int i = 1; i < argc; ++i)
+        content += std::string(argv[i]) + '\0';
+
+    FILE *file = std::fopen(part.c_str(), "wb");
+    if (!file)
+        return 1;
+    const bool ok = std::fwrite(content.data(), 1, content.size(), file) == content.size();
+    if (std::fclose(file) != 0 || !ok || std::rename(part.c_str(), record.c_str()) != 0)
+        return 1;
+    return 0;
+}
+
+#endif
