@@ -261,7 +261,14 @@ fi
 QUORVEL_QT_MINGW=$(build_qt)
 export QUORVEL_QT_MINGW
 build=$src/build/windows
-cmake --preset windows >/dev/null
+# A build folder made with another Qt (other options, another version) starts afresh: CMake
+# would keep finding the Qt it found first.
+fresh=()
+if [[ -f $build/CMakeCache.txt ]] \
+   && ! grep -qxF "QUORVEL_QT_MINGW:PATH=$QUORVEL_QT_MINGW" "$build/CMakeCache.txt"; then
+    fresh=(--fresh)
+fi
+cmake --preset windows "${fresh[@]}" >/dev/null
 cmake --build --preset windows -j "$(nproc)"
 
 trap 'stop_wine; stop_xvfb' EXIT
