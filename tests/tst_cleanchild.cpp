@@ -159,8 +159,11 @@ void TestCleanChild::gameHasItsOwnSessionAndDefaultSignals()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     // The shell's own process: its status (signal masks), then its pid and its session's id.
+    // The shell reads its status itself: while it waits for a child such as cat, it may block
+    // every signal for a moment, and the status would show that instead of what it was given.
     QVERIFY(installGame(dir.path(), "#!/bin/sh\n"
-                                    "cat /proc/$$/status > record.part\n"
+                                    "while IFS= read -r line; do printf '%s\\n' \"$line\"; done"
+                                    " < /proc/$$/status > record.part\n"
                                     "echo \"Pid-Session: $$ $(cut -d' ' -f6 /proc/$$/stat)\" >> record.part\n"
                                     "mv record.part record.txt\n"));
     // What Quorvel may have when it starts the game: a pipe signal ignored, a signal blocked.
