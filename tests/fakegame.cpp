@@ -89,18 +89,21 @@ void FakeGame::forget() const
 
 std::optional<GameStart> FakeGame::waitForStart(int timeoutMs) const
 {
+    // The record appears whole, by a rename; under Wine it may still read as empty for a moment
+    // after it has appeared, so it is read until it holds at least its first two fields.
     QDeadlineTimer deadline(timeoutMs);
-    while (!started()) {
+    QList<QByteArray> fields;
+    for (;;) {
+        if (started()) {
+            fields = readFile(m_record).split('\0');
+            if (fields.size() > 2 && fields.last().isEmpty())
+                break;
+        }
         if (deadline.hasExpired())
             return std::nullopt;
         QTest::qWait(10);
     }
-    QList<QByteArray> fields = readFile(m_record).split('\0');
-    if (fields.isEmpty() || !fields.last().isEmpty())
-        return std::nullopt;
     fields.removeLast(); // after the final NUL
-    if (fields.size() < 2)
-        return std::nullopt;
     // The game writes names as it got them: UTF-8 from Windows' wide text, the bytes elsewhere.
     const auto decoded = [](const QByteArray &field) {
 #ifdef Q_OS_WIN
