@@ -35,6 +35,36 @@ Wildcard::Wildcard(const QString &pattern)
     }
 }
 
+namespace {
+
+char16_t asciiLower(char16_t unit)
+{
+    return unit >= u'A' && unit <= u'Z' ? char16_t(unit + (u'a' - u'A')) : unit;
+}
+
+// name.endsWith(suffix, Qt::CaseInsensitive), which compares the last units of `name` folded. An
+// ASCII unit folds as tolower() does, but a few letters outside ASCII fold into it (KELVIN SIGN to
+// k, LONG S to s): only where both ends are all ASCII does ASCII folding give the same answer, at
+// a fraction of the cost. Anything else is left to Qt.
+bool endsWithIgnoringCase(QStringView name, QStringView suffix)
+{
+    if (name.size() < suffix.size())
+        return false;
+    const QStringView tail = name.right(suffix.size());
+    const auto ascii = [](QStringView text) {
+        return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+    };
+    if (!ascii(tail) || !ascii(suffix))
+        return name.endsWith(suffix, Qt::CaseInsensitive);
+    for (qsizetype i = 0; i < suffix.size(); ++i) {
+        if (asciiLower(tail[i].unicode()) != asciiLower(suffix[i].unicode()))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool Wildcard::matches(QStringView name) const
 {
     for (const Part &part : m_parts) {
@@ -42,7 +72,7 @@ bool Wildcard::matches(QStringView name) const
         case Part::Any:
             return true;
         case Part::Suffix:
-            if (name.endsWith(part.text, Qt::CaseInsensitive))
+            if (endsWithIgnoringCase(name, part.text))
                 return true;
             break;
         case Part::Exact:

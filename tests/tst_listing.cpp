@@ -42,6 +42,21 @@ void TestListing::sortsLikeCaseInsensitiveCompare_data()
     QTest::newRow("surrogate pairs")
         << QStringList{u"\U00010428.map"_s, u"\U00010400.map"_s, u"\U0001F600.map"_s,
                        u"a\U0001F600.map"_s, u"A.map"_s, u"\uFFFF.map"_s};
+    // Many names that share their first letters, in every case, and (in the second) some that
+    // are not Latin-1 either.
+    for (const bool wide : {false, true}) {
+        QStringList many;
+        const QString letters = wide ? u"aAbB\u212AkſsSΣσ\U0001F600_"_s : u"aAbBkKsS_"_s;
+        for (unsigned i = 0; i < 3000; ++i) {
+            QString name;
+            for (unsigned n = i * 2654435761u, length = 1 + n % 13; length > 0; --length) {
+                name += letters.at(qsizetype((n >> 7) % unsigned(letters.size())));
+                n = n * 1103515245u + 12345u;
+            }
+            many << name;
+        }
+        QTest::newRow(wide ? "many names, not Latin-1" : "many names") << many;
+    }
 }
 
 void TestListing::sortsLikeCaseInsensitiveCompare()
@@ -88,6 +103,11 @@ void TestListing::matchesPatterns_data()
     row("several, none", u"*.grp;*.map"_s, u"x.con"_s, false);
     row("everything", u"*"_s, u"anything"_s, true);
     row("non-ascii", u"*.kärte"_s, u"Welt.KÄRTE"_s, true);
+    // Letters that are not ASCII but fold to it.
+    row("kelvin sign", u"*.kar"_s, u"x.\u212AAR"_s, true);
+    row("long s", u"*.s"_s, u"x.\u017F"_s, true);
+    row("kelvin sign in the pattern", u"*.\u212Aar"_s, u"x.kAR"_s, true);
+    row("suffix longer than the name", u"*.map"_s, u"ap"_s, false);
 }
 
 void TestListing::matchesPatterns()
