@@ -2,7 +2,7 @@
 #include "art/pictures.h"
 #include "core/commandline.h"
 #include "runtime/display.h"
-#include "runtime/messages.h"
+#include "runtime/messageboxes.h"
 #include "runtime/process.h"
 #include "windows/windowset.h"
 

@@ -17,10 +17,6 @@ enum class LaunchOutcome {
 // The map's full name: `mapFolder` and `mapName`, with one separator between them.
 QString mapPathOf(const QString &mapFolder, const QString &mapName);
 
-// The file in `folder` that is the game: `exe` itself, or on a case-sensitive file system a file
-// whose name equals it ignoring case. Empty when there is none.
-QString findExecutable(const QString &folder, const QString &exe);
-
 // Makes RunPath the current directory (for the rest of the run, whatever happens next) and
 // starts RunPath's GameExe there with exactly two arguments, "-map" and the map's full name.
 LaunchOutcome launchMap(const Module1 &values, const QString &mapFolder, const QString &mapName,

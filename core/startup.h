@@ -7,16 +7,13 @@
 
 namespace quorvel {
 
-// What the core needs of the main window's map list.
+// What the start-up step asks of the main window's map list.
 class MapList {
 public:
     virtual ~MapList() = default;
     virtual void setPattern(const QString &pattern) = 0;
     // Lists `folder`; false when it cannot be listed.
     virtual bool setPath(const QString &folder) = 0;
-    virtual QString path() const = 0;
-    // The selected map's name without folder, "" when none is selected.
-    virtual QString fileName() const = 0;
 };
 
 enum class FirstWindow { Main, Configuration };

@@ -5,8 +5,6 @@
 #include "runtime/paths.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyle>
@@ -52,34 +50,13 @@ private:
     }
 };
 
-QString cleanFolder(const QString &folder)
-{
-#ifdef Q_OS_WIN
-    return QDir::cleanPath(QFileInfo(QDir::fromNativeSeparators(folder)).absoluteFilePath());
-#else
-    // By text alone: Qt's own absolute path would read the current directory as UTF-8 and lose
-    // the bytes of a name that is not.
-    const QString slashed = QDir::fromNativeSeparators(folder);
-    return QDir::cleanPath(slashed.startsWith(u'/') ? slashed
-                                                    : currentDirectory() + u'/' + slashed);
-#endif
-}
-
 // `folder` and the folders above it, the root first. Worked out from the text alone: a parent
 // the player may not read still gets its line.
 QStringList chainTo(const QString &folder)
 {
     QStringList chain;
-    QString at = folder;
-    for (;;) {
+    for (QString at = folder; !at.isEmpty(); at = parentSlashPath(at))
         chain.prepend(at);
-        if (QDir(at).isRoot())
-            break;
-        const QString up = QDir::cleanPath(at + QStringLiteral("/.."));
-        if (up == at || up.endsWith(u"/.."))
-            break;
-        at = up;
-    }
     return chain;
 }
 
@@ -154,7 +131,7 @@ QString DirListBox::path() const
 
 bool DirListBox::setPath(const QString &folder, QString *error)
 {
-    const QString clean = folder.isEmpty() ? QString() : cleanFolder(folder);
+    const QString clean = folder.isEmpty() ? QString() : absoluteSlashPath(folder);
     FolderListing listing;
     if (clean.isEmpty())
         listing.error = QStringLiteral("No such folder");
@@ -193,7 +170,7 @@ bool DirListBox::setPathOrNearest(const QString &folder, QString *error)
 {
     if (setPath(folder, error))
         return true;
-    const QString clean = folder.isEmpty() ? QString() : cleanFolder(folder);
+    const QString clean = folder.isEmpty() ? QString() : absoluteSlashPath(folder);
     if (clean.isEmpty() || isFolder(clean))
         return false; // there, but not readable: that is not for us to get round
     const QString nearest = nearestExistingFolder(clean);

@@ -1,6 +1,9 @@
 #include "runtime/display.h"
 
-#include <QDir>
+#include "runtime/listing.h"
+#include "runtime/names.h"
+#include "runtime/paths.h"
+
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QWidget>
@@ -88,11 +91,11 @@ bool waylandPluginInstalled()
     const QByteArray extra = environment("QT_PLUGIN_PATH");
     for (const QByteArray &folder : extra.split(':'))
         if (!folder.isEmpty())
-            folders << QString::fromLocal8Bit(folder);
+            folders << decodeName(folder);
     folders << QLibraryInfo::path(QLibraryInfo::PluginsPath);
+    const Wildcard plugin(QStringLiteral("libqwayland*"));
     for (const QString &folder : std::as_const(folders)) {
-        const QDir platforms(folder + QStringLiteral("/platforms"));
-        if (!platforms.entryList({QStringLiteral("libqwayland*")}, QDir::Files).isEmpty())
+        if (!listFiles(joinPath(folder, QStringLiteral("platforms")), plugin).names.isEmpty())
             return true;
     }
     return false;

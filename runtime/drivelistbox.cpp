@@ -5,8 +5,6 @@
 
 #include <QAbstractItemView>
 #include <QAccessibleWidget>
-#include <QDir>
-#include <QFileInfo>
 #include <QSignalBlocker>
 #include <QStorageInfo>
 
@@ -83,11 +81,6 @@ struct Volume {
     bool operator==(const Volume &) const = default;
 };
 
-QString slashForm(const QString &path)
-{
-    return QDir::cleanPath(QDir::fromNativeSeparators(path));
-}
-
 // Both in clean '/' form. "/media/usb" holds "/media/usb/maps" but not "/media/usb2".
 bool holds(const QString &root, const QString &path)
 {
@@ -135,7 +128,7 @@ QList<Volume> readVolumes()
         if (!DriveListBox::isShownVolume(root, volume.fileSystemType()))
             continue;
         // Containers mount single files (/etc/hosts and the like); only folders can be browsed.
-        if (!QFileInfo(root).isDir())
+        if (!isFolder(root))
             continue;
         // Mounted twice at one place, the later mount is the one that shows.
         volumes.removeIf([&](const Volume &known) { return known.root == root; });
@@ -228,7 +221,7 @@ void DriveListBox::refresh()
 void DriveListBox::selectDriveOf(const QString &path)
 {
     refresh();
-    const QString absolute = QFileInfo(QDir::fromNativeSeparators(path)).absoluteFilePath();
+    const QString absolute = absoluteSlashPath(path);
     QStringList roots;
     for (int row = 0; row < count(); ++row)
         roots.append(itemData(row).toString());
@@ -248,14 +241,14 @@ QString DriveListBox::currentFolderOn(const QString &root)
 #else
     // One current directory for the process: the volume that holds it starts there, every other
     // volume at its root.
-    const QString target = slashForm(root);
+    const QString target = slashPath(root);
     QStringList roots = rootsOf(readVolumes());
     // Asked about a volume the list leaves out, the current directory may still lie on it.
     if (!roots.contains(target, pathCase))
         roots.append(target);
-    const QString current = slashForm(currentDirectory());
+    const QString current = slashPath(currentDirectory());
     const QString holder = rootHolding(current, roots);
-    if (!holder.isEmpty() && slashForm(holder).compare(target, pathCase) == 0) {
+    if (!holder.isEmpty() && slashPath(holder).compare(target, pathCase) == 0) {
         // A current directory deleted since gives way to the nearest folder still there.
         const QString nearest = nearestExistingFolder(current);
         return nearest.isEmpty() ? nativePath(current) : nearest;
@@ -266,7 +259,7 @@ QString DriveListBox::currentFolderOn(const QString &root)
 
 bool DriveListBox::isShownVolume(const QString &rootPath, const QByteArray &fileSystemType)
 {
-    const QString root = slashForm(rootPath);
+    const QString root = slashPath(rootPath);
     // Whatever the root is (overlay in a container, squashfs on a live system), the player's
     // files are there.
     if (root == u"/")
@@ -303,11 +296,11 @@ bool DriveListBox::isShownVolume(const QString &rootPath, const QByteArray &file
 
 QString DriveListBox::rootHolding(const QString &path, const QStringList &roots)
 {
-    const QString target = slashForm(path);
+    const QString target = slashPath(path);
     QString best;
     qsizetype bestLength = -1;
     for (const QString &root : roots) {
-        const QString clean = slashForm(root);
+        const QString clean = slashPath(root);
         if (clean.size() > bestLength && holds(clean, target)) {
             best = root;
             bestLength = clean.size();

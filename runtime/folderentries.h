@@ -4,7 +4,7 @@
 #include <QString>
 
 #ifdef Q_OS_WIN
-#  include <QDir>
+#  include "runtime/paths.h"
 
 #  include <string>
 
@@ -46,7 +46,7 @@ template <typename Take>
 QString forEachEntry(const QString &folder, EntryKind kind, Take take)
 {
     const CriticalErrorsQuiet quiet;
-    QString pattern = QDir::toNativeSeparators(folder);
+    QString pattern = nativePath(folder);
     if (!pattern.endsWith(u'\\'))
         pattern += u'\\';
     pattern += u'*';

@@ -2,11 +2,7 @@
 
 #include "runtime/folderentries.h"
 #include "runtime/names.h"
-
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
-#include <QFileInfo>
+#include "runtime/paths.h"
 
 #include <algorithm>
 #include <iterator>
@@ -274,5 +270,22 @@ FolderListing listFiles(const QString &folder, const Wildcard &pattern)
 }
 
 #endif
+
+QString findExecutable(const QString &folder, const QString &exe)
+{
+    if (exe.isEmpty())
+        return {};
+    const QString exact = joinPath(folder, exe);
+    if (isRegularFile(exact))
+        return exact;
+    // The listing matches the name ignoring case, and puts names that differ only in case in a
+    // fixed order, capitals first.
+    const FolderListing files = listFiles(folder, Wildcard(exe));
+    for (const QString &name : files.names) {
+        if (name.compare(exe, Qt::CaseInsensitive) == 0)
+            return joinPath(folder, name);
+    }
+    return {};
+}
 
 } // namespace quorvel::runtime

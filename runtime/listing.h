@@ -36,6 +36,10 @@ struct FolderListing {
 // (names that begin with a dot, and on Windows those marked hidden or system) are left out.
 FolderListing listFiles(const QString &folder, const Wildcard &pattern);
 
+// The file in `folder` that is the program `exe`: `exe` itself, or on a case-sensitive file
+// system a file whose name equals it ignoring case. Empty when there is none.
+QString findExecutable(const QString &folder, const QString &exe);
+
 // Sorts names the way the lists show them: ignoring case, ties in a fixed order.
 void sortNames(QStringList &names);
 

@@ -1,4 +1,5 @@
-// Messages to the user: the system beep, then a modal box with one OK button.
+// Messages to the user: the system beep, then a modal box with one OK button. The real boxes
+// are in messageboxes.h; tests and benchmarks put their own in their place.
 #pragma once
 
 #include <QString>
@@ -16,14 +17,5 @@ public:
     virtual void show(QWidget *parent, const QString &text, const QString &title,
                       MessageIcon icon) = 0;
 };
-
-class SystemMessageBoxes final : public MessageBoxes {
-public:
-    void show(QWidget *parent, const QString &text, const QString &title,
-              MessageIcon icon) override;
-};
-
-// The system's default sound.
-void beep();
 
 } // namespace quorvel::runtime

@@ -129,16 +129,9 @@ bool isFolder(const QString &path)
 
 QString nearestExistingFolder(const QString &folder)
 {
-    QString at = QDir::cleanPath(QDir::fromNativeSeparators(folder));
-    while (!at.isEmpty()) {
+    for (QString at = slashPath(folder); !at.isEmpty(); at = parentSlashPath(at)) {
         if (isFolder(at))
             return nativePath(at);
-        if (QDir(at).isRoot())
-            break;
-        const QString up = QDir::cleanPath(at + QStringLiteral("/.."));
-        if (up == at || up.endsWith(u"/.."))
-            break;
-        at = up;
     }
     return {};
 }
@@ -161,6 +154,34 @@ bool endsWithSeparator(const QString &path)
 QString nativePath(const QString &path)
 {
     return QDir::toNativeSeparators(path);
+}
+
+QString slashPath(const QString &path)
+{
+    return QDir::cleanPath(QDir::fromNativeSeparators(path));
+}
+
+QString absoluteSlashPath(const QString &path)
+{
+#ifdef Q_OS_WIN
+    return QDir::cleanPath(QFileInfo(QDir::fromNativeSeparators(path)).absoluteFilePath());
+#else
+    // Qt's own absolute path would read the current directory as UTF-8 and lose the bytes of a
+    // name that is not.
+    const QString slashed = QDir::fromNativeSeparators(path);
+    return QDir::cleanPath(slashed.startsWith(u'/') ? slashed
+                                                    : currentDirectory() + u'/' + slashed);
+#endif
+}
+
+QString parentSlashPath(const QString &folder)
+{
+    if (folder.isEmpty() || QDir(folder).isRoot())
+        return {};
+    const QString up = QDir::cleanPath(folder + QStringLiteral("/.."));
+    if (up == folder || up.endsWith(u"/.."))
+        return {};
+    return up;
 }
 
 } // namespace quorvel::runtime

@@ -47,8 +47,18 @@ QString joinPath(const QString &folder, const QString &name);
 // True when `path` ends with a separator (either kind on Windows).
 bool endsWithSeparator(const QString &path);
 
-// `path` as the user should see it.
+// The forms of a path. Every conversion between them is made here.
+// Native form: '\' separators on Windows, as the player sees a path and the system takes it.
 QString nativePath(const QString &path);
+// Slash form: '/' separators, clean (no ".", ".." or doubled separators), the form the list
+// controls keep and compare; "/" and "C:/" are roots.
+QString slashPath(const QString &path);
+// `path` in slash form, made absolute under the current directory when it is relative. On Unix
+// by text alone, so that a current directory whose name is not UTF-8 keeps its bytes.
+QString absoluteSlashPath(const QString &path);
+// The folder above `folder` (in slash form), in slash form; empty at a root, and when the text
+// names no folder above.
+QString parentSlashPath(const QString &folder);
 
 // True when `path` is a regular file, or a link to one.
 bool isRegularFile(const QString &path);

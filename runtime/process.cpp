@@ -4,8 +4,7 @@
 #include "runtime/process.h"
 
 #ifdef Q_OS_WIN
-#  include <QDir>
-#  include <QFileInfo>
+#  include "runtime/paths.h"
 
 #  include <algorithm>
 #  include <string>
@@ -81,10 +80,10 @@ bool SystemProcessStarter::startDetached(const QString &program, const QStringLi
         return false;
     // The program is named in full, so the system's program search never picks another file.
     const std::wstring application =
-        QDir::toNativeSeparators(QFileInfo(program).absoluteFilePath()).toStdWString();
+        nativePath(absoluteSlashPath(program)).toStdWString();
     std::wstring commandLine =
         windowsCommandLine(QString::fromStdWString(application), arguments).toStdWString();
-    const std::wstring directory = QDir::toNativeSeparators(workingDirectory).toStdWString();
+    const std::wstring directory = nativePath(workingDirectory).toStdWString();
 
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;

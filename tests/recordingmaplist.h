@@ -14,8 +14,6 @@ public:
         askedPath = folder;
         return QDir(folder).exists();
     }
-    QString path() const override { return askedPath; }
-    QString fileName() const override { return {}; }
 
     QString pattern;
     QString askedPath;

@@ -45,16 +45,7 @@ namespace {
 class ListingMapList final : public quorvel::MapList {
 public:
     void setPattern(const QString &) override {}
-    bool setPath(const QString &folder) override
-    {
-        m_path = folder;
-        return QDir(folder).exists();
-    }
-    QString path() const override { return m_path; }
-    QString fileName() const override { return {}; }
-
-private:
-    QString m_path;
+    bool setPath(const QString &folder) override { return QDir(folder).exists(); }
 };
 
 // A byte string with its NULs: the literal's whole length without the final one.

@@ -1,6 +1,6 @@
 // Under a real window manager (openbox, started by with_openbox.sh): each window gets a sizable
 // frame without a title bar, and a message box is wide enough for its whole title.
-#include "runtime/messages.h"
+#include "runtime/messageboxes.h"
 #include "windows/form1.h"
 #include "windows/form2.h"
 #include "windows/form3.h"

@@ -1,6 +1,7 @@
 // A start directory for the window tests, and small helpers to look at the windows.
 #pragma once
 
+#include "runtime/messageboxes.h"
 #include "windows/form.h"
 #include "windows/windowset.h"
 

@@ -113,10 +113,16 @@ void Form1::setPattern(const QString &pattern)
 
 bool Form1::setPath(const QString &folder)
 {
-    // A folder that cannot be listed is told in the list itself: a message box would reactivate
-    // this window when it closes, which would list again, which would box again.
     QString error;
     const bool listed = m_file1->setPath(folder, &error);
+    explainEmptyList(folder, listed, error);
+    return listed;
+}
+
+void Form1::explainEmptyList(const QString &folder, bool listed, const QString &error)
+{
+    // A folder that cannot be listed is told in the list itself: a message box would reactivate
+    // this window when it closes, which would list again, which would box again.
     const QString shown = runtime::displayName(runtime::nativePath(folder));
     if (!listed)
         m_file1->setPlaceholderText(tr("The maps folder %1 cannot be read: %2.").arg(shown, error));
@@ -124,22 +130,12 @@ bool Form1::setPath(const QString &folder)
         m_file1->setPlaceholderText(tr("There are no maps in %1.").arg(shown));
     else
         m_file1->setPlaceholderText({});
-    return listed;
-}
-
-QString Form1::path() const
-{
-    return m_file1->path();
-}
-
-QString Form1::fileName() const
-{
-    return m_file1->fileName();
 }
 
 void Form1::Command1_Click()
 {
-    switch (launchMap(m_windows.values(), path(), fileName(), m_windows.processes())) {
+    switch (launchMap(m_windows.values(), m_file1->path(), m_file1->fileName(),
+                      m_windows.processes())) {
     case LaunchOutcome::Started:
         break;
     case LaunchOutcome::NoMapSelected:

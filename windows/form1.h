@@ -38,11 +38,12 @@ public:
     QTimer &timer1() { return m_timer1; }
 
 private:
-    // The map list as the core sees it.
+    // The map list as the start-up step sees it.
     void setPattern(const QString &pattern) override;
     bool setPath(const QString &folder) override;
-    QString path() const override;
-    QString fileName() const override;
+    // What the map list shows when it has no map to show for `folder`: why it could not be
+    // listed (`error`), or that it holds no maps.
+    void explainEmptyList(const QString &folder, bool listed, const QString &error);
 
     void showConfiguration();
 

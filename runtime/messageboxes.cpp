@@ -1,4 +1,4 @@
-#include "runtime/messages.h"
+#include "runtime/messageboxes.h"
 
 #include <QApplication>
 #include <QGridLayout>
