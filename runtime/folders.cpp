@@ -3,36 +3,22 @@
 #include "runtime/folderentries.h"
 #include "runtime/names.h"
 
+#include <utility>
+
 namespace quorvel::runtime {
 
+FolderListing listSubfolders(const QString &folder)
+{
+    FolderListing result;
 #ifdef Q_OS_WIN
-
-FolderListing listSubfolders(const QString &folder)
-{
-    FolderListing result;
-    result.error = detail::forEachEntry(folder, detail::EntryKind::Folder,
-                                        [&](QString name, bool) {
-                                            result.names.append(std::move(name));
-                                        });
-    if (!result.error.isEmpty()) {
-        result.names.clear();
-        return result;
-    }
-    sortNames(result.names);
-    result.ok = true;
-    return result;
-}
-
+    const auto take = [&](QString name, bool) { result.names.append(std::move(name)); };
 #else
-
-FolderListing listSubfolders(const QString &folder)
-{
-    FolderListing result;
-    result.error = detail::forEachEntry(folder, detail::EntryKind::Folder,
-                                        [&](const char *raw, const auto &isFolder) {
-                                            if (isFolder())
-                                                result.names.append(decodeName(raw));
-                                        });
+    const auto take = [&](const char *raw, const auto &isFolder) {
+        if (isFolder())
+            result.names.append(decodeName(raw));
+    };
+#endif
+    result.error = detail::forEachEntry(folder, detail::EntryKind::Folder, take);
     if (!result.error.isEmpty()) {
         result.names.clear();
         return result;
@@ -41,7 +27,5 @@ FolderListing listSubfolders(const QString &folder)
     result.ok = true;
     return result;
 }
-
-#endif
 
 } // namespace quorvel::runtime
