@@ -93,18 +93,29 @@ void ClickLabel::click()
     emit clicked();
 }
 
+void ClickTracker::press(const QMouseEvent &event)
+{
+    m_pressed = event.button() == Qt::LeftButton;
+}
+
+bool ClickTracker::release(const QMouseEvent &event, const QWidget &widget)
+{
+    const bool click = m_pressed && event.button() == Qt::LeftButton
+        && widget.rect().contains(event.position().toPoint());
+    m_pressed = false;
+    return click;
+}
+
 void ClickLabel::mousePressEvent(QMouseEvent *event)
 {
-    m_pressed = event->button() == Qt::LeftButton;
+    m_click.press(*event);
     event->accept();
 }
 
 void ClickLabel::mouseReleaseEvent(QMouseEvent *event)
 {
-    const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-    m_pressed = false;
     event->accept();
-    if (click)
+    if (m_click.release(*event, *this))
         emit clicked();
 }
 

@@ -7,6 +7,17 @@
 
 namespace quorvel::runtime {
 
+// A click as the windows take one: the left button pressed over a widget, then released over it.
+class ClickTracker {
+public:
+    void press(const QMouseEvent &event);
+    // Whether this release ends a click on `widget`, where the press was.
+    bool release(const QMouseEvent &event, const QWidget &widget);
+
+private:
+    bool m_pressed = false;
+};
+
 // A label or a picture with a Click event. A picture is given a name, so a screen reader has
 // something to say for it; a screen reader can also press it, which does what a click does.
 class ClickLabel : public QLabel {
@@ -29,7 +40,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    bool m_pressed = false;
+    ClickTracker m_click;
 };
 
 // A push button whose caption wraps onto a second line when one is not wide enough, as the

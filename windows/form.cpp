@@ -4,6 +4,7 @@
 #include "windows/twips.h"
 #include "windows/windowset.h"
 
+#include "runtime/controls.h"
 #include "runtime/display.h"
 
 #include <QAccessibleWidget>
@@ -39,9 +40,7 @@ Form::Form(WindowSet &windows, const QString &name, const QString &title, QSize 
     setAccessibleName(title);
     setWindowIcon(art::programIcon());
     setFont(defaultFont());
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, background);
-    setPalette(colours);
+    recolour(*this, {{QPalette::Window, background}});
     setAutoFillBackground(true);
     resize(twipsToPixels(this, clientTwips));
     centreOnScreen();
@@ -94,6 +93,35 @@ QFont Form::defaultFont(qreal pointSize)
 void Form::place(QWidget *control, int left, int top, int width, int height) const
 {
     control->setGeometry(twipsToPixels(this, QRect(left, top, width, height)));
+}
+
+runtime::ClickLabel *Form::newPicture(const QPixmap &picture, const QString &name,
+                                      Tooltip tooltip)
+{
+    auto *label = new runtime::ClickLabel(this);
+    label->setPicture(picture, name);
+    if (tooltip == Tooltip::Name)
+        label->setToolTip(name);
+    return label;
+}
+
+runtime::ClickLabel *Form::newLogo(Tooltip tooltip)
+{
+    return newPicture(art::picture(u"logo"), QStringLiteral("Orsiveth Computer Systems"), tooltip);
+}
+
+void Form::showError(const QString &text, runtime::MessageIcon icon, const QString &title)
+{
+    m_windows.messages().show(this, text, title, icon);
+}
+
+void recolour(QWidget &widget,
+              std::initializer_list<std::pair<QPalette::ColorRole, QColor>> colours)
+{
+    QPalette palette = widget.palette();
+    for (const auto &[role, colour] : colours)
+        palette.setColor(role, colour);
+    widget.setPalette(palette);
 }
 
 void Form::centreOnScreen()

@@ -2,12 +2,29 @@
 // and the events the window set drives (load, activate, close by the window system).
 #pragma once
 
+#include "runtime/messages.h"
+
 #include <QColor>
+#include <QPalette>
 #include <QWidget>
+
+#include <initializer_list>
+#include <utility>
+
+namespace quorvel::runtime {
+class ClickLabel;
+}
 
 namespace quorvel::windows {
 
 class WindowSet;
+
+// Gives `widget` these colours in place of its style's.
+void recolour(QWidget &widget,
+              std::initializer_list<std::pair<QPalette::ColorRole, QColor>> colours);
+
+// Whether a picture shows its name as a tooltip too.
+enum class Tooltip { None, Name };
 
 class Form : public QWidget {
     Q_OBJECT
@@ -29,6 +46,14 @@ protected:
     // Places `control` at its place and size given in twips.
     void place(QWidget *control, int left, int top, int width, int height) const;
     void centreOnScreen();
+
+    // A picture that answers a click, named for screen readers.
+    runtime::ClickLabel *newPicture(const QPixmap &picture, const QString &name, Tooltip tooltip);
+    // The maker's logo, as both the main and the about window show it.
+    runtime::ClickLabel *newLogo(Tooltip tooltip);
+    // A message box over this window, titled "Quorvel Error" unless told otherwise.
+    void showError(const QString &text, runtime::MessageIcon icon,
+                   const QString &title = QStringLiteral("Quorvel Error"));
 
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;

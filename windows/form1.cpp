@@ -18,35 +18,29 @@ namespace quorvel::windows {
 
 namespace {
 const auto ConfigureHint = QStringLiteral("Click here to configure");
-const auto MakerName = QStringLiteral("Orsiveth Computer Systems");
 } // namespace
 
 Form1::Form1(WindowSet &windows)
     : Form(windows, QStringLiteral("Form1"), QStringLiteral("Quorvel"), {4845, 5055},
            QColor(0xC0, 0xC0, 0xC0))
-    , m_image1(new runtime::ClickLabel(this))
+    , m_image1(newPicture(art::picture(u"title"), ConfigureHint, Tooltip::Name))
     , m_label1(new runtime::ClickLabel(this))
     , m_command1(new runtime::CommandButton(QStringLiteral("Load Duke 3D Level"), this))
     , m_file1(new runtime::FileListBox(this))
-    , m_image3(new runtime::ClickLabel(this))
+    , m_image3(newLogo(Tooltip::Name))
     , m_command2(new runtime::CommandButton(QStringLiteral("Exit"), this))
 {
     m_image1->setObjectName(QStringLiteral("Image1"));
-    m_image1->setPicture(art::picture(u"title"), ConfigureHint);
-    m_image1->setToolTip(ConfigureHint);
     m_image1->setFrameStyle(QFrame::Box | QFrame::Plain); // the one-pixel flat border
     m_image1->setLineWidth(1);
     place(m_image1, 120, 120, 4605, 2610);
 
     m_label1->setObjectName(QStringLiteral("Label1"));
     m_label1->setText(ConfigureHint);
-    QPalette black = m_label1->palette();
-    black.setColor(QPalette::WindowText, Qt::black);
-    m_label1->setPalette(black);
+    recolour(*m_label1, {{QPalette::WindowText, Qt::black}});
     place(m_label1, 1620, 2520, 1695, 255);
 
     m_command1->setObjectName(QStringLiteral("Command1"));
-    m_command1->setAutoDefault(true); // Enter presses the focused button
     place(m_command1, 240, 2880, 1935, 675);
 
     m_file1->setObjectName(QStringLiteral("File1"));
@@ -54,12 +48,9 @@ Form1::Form1(WindowSet &windows)
     place(m_file1, 2640, 2880, 1935, 1845);
 
     m_image3->setObjectName(QStringLiteral("Image3"));
-    m_image3->setPicture(art::picture(u"logo"), MakerName);
-    m_image3->setToolTip(MakerName);
     place(m_image3, 360, 3600, 1770, 690);
 
     m_command2->setObjectName(QStringLiteral("Command2"));
-    m_command2->setAutoDefault(true);
     place(m_command2, 480, 4200, 1455, 495);
 
     // The hint lies over the picture's bottom edge.
@@ -139,13 +130,10 @@ void Form1::Command1_Click()
     case LaunchOutcome::Started:
         break;
     case LaunchOutcome::NoMapSelected:
-        m_windows.messages().show(this, QStringLiteral("Please choose a file."),
-                                  QStringLiteral("Quorvel Error"), runtime::MessageIcon::None);
+        showError(QStringLiteral("Please choose a file."), runtime::MessageIcon::None);
         break;
     case LaunchOutcome::ConfigurationFault:
-        m_windows.messages().show(this, QStringLiteral("Check Quorvel Configuration"),
-                                  QStringLiteral("Quorvel Error"),
-                                  runtime::MessageIcon::Information);
+        showError(QStringLiteral("Check Quorvel Configuration"), runtime::MessageIcon::Information);
         showConfiguration();
         break;
     }

@@ -3,6 +3,7 @@
 #include "art/pictures.h"
 #include "core/configfile.h"
 #include "core/startup.h"
+#include "runtime/controls.h"
 #include "runtime/dirlistbox.h"
 #include "runtime/drivelistbox.h"
 #include "runtime/filelistbox.h"
@@ -14,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include "runtime/controls.h"
 
 namespace quorvel::windows {
 
@@ -23,12 +23,16 @@ namespace {
 QLabel *greyLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
-    QPalette colours = label->palette();
-    colours.setColor(QPalette::WindowText, QColor(0xC0, 0xC0, 0xC0));
-    label->setPalette(colours);
+    recolour(*label, {{QPalette::WindowText, QColor(0xC0, 0xC0, 0xC0)}});
     label->setAccessibleName(text);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;
+}
+
+// A path in a message: in the system's own form, its name as the lists show it.
+QString shownPath(const QString &path)
+{
+    return runtime::displayName(runtime::nativePath(path));
 }
 
 } // namespace
@@ -55,10 +59,7 @@ Form2::Form2(WindowSet &windows)
 
     m_text1->setObjectName(QStringLiteral("Text1"));
     m_text1->setAccessibleName(QStringLiteral("Duke Nukem 3D Path"));
-    QPalette yellow = m_text1->palette();
-    yellow.setColor(QPalette::Base, QColor(0xFF, 0xFF, 0xC0));
-    yellow.setColor(QPalette::Text, Qt::black);
-    m_text1->setPalette(yellow);
+    recolour(*m_text1, {{QPalette::Base, QColor(0xFF, 0xFF, 0xC0)}, {QPalette::Text, Qt::black}});
     place(m_text1, 120, 960, 3975, 285);
 
     m_drive1->setObjectName(QStringLiteral("Drive1"));
@@ -74,11 +75,9 @@ Form2::Form2(WindowSet &windows)
     place(m_file1, 2160, 1320, 1935, 1065);
 
     m_command1->setObjectName(QStringLiteral("Command1"));
-    m_command1->setAutoDefault(true);
     place(m_command1, 2160, 2520, 1935, 495);
 
     m_command3->setObjectName(QStringLiteral("Command3"));
-    m_command3->setAutoDefault(true);
     place(m_command3, 1560, 3480, 1215, 645);
 
     // The lists start at the current directory: StartDir, or RunPath after a launch (or the
@@ -126,18 +125,16 @@ void Form2::Drive1_Change()
     if (!m_dir1->setPath(runtime::DriveListBox::currentFolderOn(drive), &reason)) {
         // Back to the drive the directory list still shows, so the two agree.
         m_drive1->selectDriveOf(m_dir1->path());
-        m_windows.messages().show(
-            this, tr("The drive %1 cannot be read: %2.").arg(runtime::displayName(runtime::nativePath(drive)), reason),
-            QStringLiteral("Quorvel Error"), runtime::MessageIcon::Warning);
+        showError(tr("The drive %1 cannot be read: %2.").arg(shownPath(drive), reason),
+                  runtime::MessageIcon::Warning);
     }
 }
 
 void Form2::folderFailed(const QString &folder, const QString &reason)
 {
     m_drive1->selectDriveOf(m_dir1->path());
-    m_windows.messages().show(
-        this, tr("The folder %1 cannot be opened: %2.").arg(runtime::displayName(runtime::nativePath(folder)), reason),
-        QStringLiteral("Quorvel Error"), runtime::MessageIcon::Warning);
+    showError(tr("The folder %1 cannot be opened: %2.").arg(shownPath(folder), reason),
+              runtime::MessageIcon::Warning);
 }
 
 void Form2::Dir1_Change()
@@ -152,19 +149,16 @@ void Form2::Dir1_Change()
 void Form2::Command1_Click()
 {
     if (m_file1->fileName().isEmpty()) {
-        m_windows.messages().show(this, QStringLiteral("Please select Duke3d.exe file"),
-                                  QStringLiteral("No file selected."),
-                                  runtime::MessageIcon::None);
+        showError(QStringLiteral("Please select Duke3d.exe file"), runtime::MessageIcon::None,
+                  QStringLiteral("No file selected."));
         return;
     }
     Module1 &values = m_windows.values();
     const QString file = configfile::pathIn(values.StartDir);
     const runtime::WriteResult saved = configfile::write(file, values.DukePath);
     if (!saved.ok) {
-        m_windows.messages().show(
-            this, tr("The game folder could not be saved in %1: %2.")
-                      .arg(runtime::displayName(runtime::nativePath(file)), saved.error),
-            QStringLiteral("Quorvel Error"), runtime::MessageIcon::Warning);
+        showError(tr("The game folder could not be saved in %1: %2.").arg(shownPath(file), saved.error),
+                  runtime::MessageIcon::Warning);
         return;
     }
     m_text1->setText(runtime::displayName(values.DukePath));

@@ -28,25 +28,21 @@ QStringList artText(const QString &name)
 Form3::Form3(WindowSet &windows)
     : Form(windows, QStringLiteral("Form3"), QStringLiteral("About Quorvel"), {3360, 2490},
            QApplication::palette().color(QPalette::Button))
-    , m_image1(new runtime::ClickLabel(this))
-    , m_image3(new runtime::ClickLabel(this))
+    , m_image1(newLogo(Tooltip::None))
+    , m_image3(newPicture(art::picture(u"about"), artText(QStringLiteral("about-tooltip.txt")).value(0),
+                          Tooltip::Name))
     , m_label3(new runtime::ClickLabel(this))
     , m_label1(new runtime::ClickLabel(this))
     , m_label2(new runtime::ClickLabel(this))
     , m_label4(new runtime::ClickLabel(this))
 {
     const QStringList notices = artText(QStringLiteral("notices.txt"));
-    const QStringList tooltip = artText(QStringLiteral("about-tooltip.txt"));
 
     m_image1->setObjectName(QStringLiteral("Image1"));
     // The same logo as in the main window, but without its tooltip: only the portrait has one.
-    m_image1->setPicture(art::picture(u"logo"),
-                         QStringLiteral("Orsiveth Computer Systems"));
     place(m_image1, 0, 360, 1770, 690);
 
     m_image3->setObjectName(QStringLiteral("Image3"));
-    m_image3->setPicture(art::picture(u"about"), tooltip.value(0));
-    m_image3->setToolTip(tooltip.value(0));
     place(m_image3, 1800, 240, 1305, 1725);
 
     m_label3->setObjectName(QStringLiteral("Label3"));
@@ -148,14 +144,13 @@ void Form3::Timer2_Timer()
 
 void Form3::mousePressEvent(QMouseEvent *event)
 {
-    m_pressed = event->button() == Qt::LeftButton;
+    m_click.press(*event);
 }
 
 void Form3::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (m_pressed && event->button() == Qt::LeftButton)
+    if (m_click.release(*event, *this))
         Form_Click();
-    m_pressed = false;
 }
 
 } // namespace quorvel::windows

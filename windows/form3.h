@@ -1,13 +1,10 @@
 // The about window: name, version, the maker's notices; it goes away by itself.
 #pragma once
 
+#include "runtime/controls.h"
 #include "windows/form.h"
 
 #include <QTimer>
-
-namespace quorvel::runtime {
-class ClickLabel;
-}
 
 namespace quorvel::windows {
 
@@ -47,7 +44,7 @@ private:
     runtime::ClickLabel *m_label4;
     QTimer m_timer1;
     QTimer m_timer2;
-    bool m_pressed = false;
+    runtime::ClickTracker m_click;
 };
 
 } // namespace quorvel::windows

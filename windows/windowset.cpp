@@ -88,8 +88,7 @@ void WindowSet::hide(Form &form)
     form.hide();
     if (!wasActive || m_ended)
         return;
-    for (Form *next : {static_cast<Form *>(m_form1.get()), static_cast<Form *>(m_form2.get()),
-                       static_cast<Form *>(m_form3.get())}) {
+    for (Form *next : forms()) {
         if (next && next->isVisible()) {
             next->raise();
             next->activateWindow();
@@ -99,13 +98,17 @@ void WindowSet::hide(Form &form)
     }
 }
 
+std::array<Form *, 3> WindowSet::forms() const
+{
+    return {m_form1.get(), m_form2.get(), m_form3.get()};
+}
+
 void WindowSet::endProgram()
 {
     if (m_ended)
         return;
     m_ended = true;
-    for (Form *form : {static_cast<Form *>(m_form1.get()), static_cast<Form *>(m_form2.get()),
-                       static_cast<Form *>(m_form3.get())}) {
+    for (Form *form : forms()) {
         if (form)
             form->hide();
     }

@@ -8,6 +8,7 @@
 
 #include <QObject>
 
+#include <array>
 #include <memory>
 
 namespace quorvel::windows {
@@ -58,6 +59,8 @@ signals:
 
 private:
     void activate(Form &form);
+    // The three in the order they are made, null where not made yet.
+    std::array<Form *, 3> forms() const;
 
     Module1 m_values;
     runtime::ProcessStarter &m_processes;
