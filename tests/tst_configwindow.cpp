@@ -75,6 +75,7 @@ private slots:
     void deletedFolderGivesWayToNearest();
     void startsAtTheCurrentDirectory();
     void tabOrder();
+    void pickedDriveOpensItsCurrentFolder();
 #ifdef Q_OS_WIN
     void unreadableDriveKeepsListsConsistent();
 #endif
@@ -332,6 +333,30 @@ void TestConfigWindow::tabOrder()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget()->objectName(), name);
     }
+}
+
+void TestConfigWindow::pickedDriveOpensItsCurrentFolder()
+{
+    // Quorvel started in the start folder; the player has gone down into the game folder.
+    StartFolder start;
+    QVERIFY(start.valid);
+    RecordingRun run;
+    auto &[starter, messages, windows] = run;
+    windows.start();
+    windows.form1().Image1_Click();
+    QVERIFY(openSubfolder(windows, u"Duke 3D"_s));
+    QCOMPARE(dirList(windows)->path(), native(start.game));
+    auto *drives = control<quorvel::runtime::DriveListBox>(windows.form2(), u"Drive1"_s);
+    const QString drive = drives->drive();
+    QVERIFY(native(start.dir.path()) != drive);
+
+    // Picking the drive that holds the current directory goes there, not to the drive's root.
+    windows.form2().Drive1_Change();
+    QCOMPARE(dirList(windows)->path(), native(start.dir.path()));
+    QCOMPARE(exeList(windows)->path(), native(start.dir.path()));
+    QCOMPARE(drives->drive(), drive);
+    QCOMPARE(windows.values().DukePath, native(start.dir.path()));
+    QVERIFY(messages.shown.isEmpty());
 }
 
 #ifdef Q_OS_WIN

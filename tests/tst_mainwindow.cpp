@@ -56,6 +56,14 @@ private slots:
     void hintHidesAtFirstTick();
     void aboutHidingBehindAnotherProgram();
     void tabOrder();
+    void picturesAndHintAnswerClicks_data();
+    void picturesAndHintAnswerClicks();
+    void releaseElsewhereIsNoClick_data();
+    void releaseElsewhereIsNoClick();
+    void failedRelistEmptiesTheList();
+    void relistKeepsTheSelection();
+    void systemActivationRelists();
+    void returnFromAnotherProgramListsNothing();
 
 private:
     QString m_previous;
@@ -322,6 +330,9 @@ void TestMainWindow::missingMapsFolderIsToldInTheList()
     QCOMPARE(list->fileNames(), QStringList{});
     QVERIFY2(list->placeholderText().contains(QDir::toNativeSeparators(start.maps)),
              qPrintable(list->placeholderText()));
+    // Told apart from a folder that is there but has no maps.
+    QVERIFY2(list->placeholderText().contains(u"cannot be read"_s),
+             qPrintable(list->placeholderText()));
     QVERIFY(messages.shown.isEmpty());
 
     // Once the folder is there, the next activation lists it.
@@ -411,6 +422,176 @@ void TestMainWindow::tabOrder()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget()->objectName(), name);
     }
+}
+
+void TestMainWindow::picturesAndHintAnswerClicks_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("visible");
+    QTest::newRow("title picture") << u"Image1"_s << QStringList{u"Form2"_s};
+    QTest::newRow("hint over it") << u"Label1"_s << QStringList{u"Form2"_s};
+    QTest::newRow("logo") << u"Image3"_s << QStringList{u"Form1"_s, u"Form3"_s};
+}
+
+void TestMainWindow::picturesAndHintAnswerClicks()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, visible);
+    StartFolder start;
+    QVERIFY(start.valid);
+    RecordingRun run;
+    auto &[starter, messages, windows] = run;
+    windows.start();
+    QVERIFY(activationSettled(windows));
+    auto *target = control<QWidget>(windows.form1(), name);
+    QVERIFY(target);
+    QVERIFY(target->isVisible());
+    // Where the player points at it, not hidden by anything above.
+    const QPoint where = target->rect().center();
+    QCOMPARE(windows.form1().childAt(target->mapTo(&windows.form1(), where)), target);
+    QTest::mouseClick(target, Qt::LeftButton, {}, where);
+    QVERIFY(activationSettled(windows));
+    QCOMPARE(visibleForms(windows), visible);
+}
+
+void TestMainWindow::releaseElsewhereIsNoClick_data()
+{
+    // The button pressed on a control or the about window, the mouse moved off it, then let go.
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("name"); // empty: the window itself
+    QTest::addColumn<QStringList>("clicked"); // the windows shown after a click where pressed
+    QTest::newRow("title picture") << u"Form1"_s << u"Image1"_s << QStringList{u"Form2"_s};
+    QTest::newRow("logo") << u"Form1"_s << u"Image3"_s << QStringList{u"Form1"_s, u"Form3"_s};
+    QTest::newRow("about window") << u"Form3"_s << QString() << QStringList{u"Form1"_s};
+    QTest::newRow("about portrait") << u"Form3"_s << u"Image3"_s << QStringList{u"Form1"_s};
+}
+
+void TestMainWindow::releaseElsewhereIsNoClick()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, name);
+    QFETCH(QStringList, clicked);
+    StartFolder start;
+    QVERIFY(start.valid);
+    RecordingRun run;
+    auto &[starter, messages, windows] = run;
+    windows.start();
+    if (form == u"Form3")
+        windows.form1().Image3_Click();
+    QVERIFY(activationSettled(windows));
+    const QStringList before = visibleForms(windows);
+    QWidget &window = formNamed(windows, form);
+    QWidget *target = name.isEmpty() ? &window : control<QWidget>(window, name);
+    QVERIFY(target);
+    const QPoint inside = name.isEmpty() ? QPoint(3, 3) : target->rect().center();
+
+    QTest::mousePress(target, Qt::LeftButton, {}, inside);
+    QTest::mouseRelease(target, Qt::LeftButton, {}, QPoint(-5, target->height() + 5));
+    QVERIFY(activationSettled(windows));
+    QCOMPARE(visibleForms(windows), before);
+
+    // The same press let go where it was is a click.
+    QTest::mousePress(target, Qt::LeftButton, {}, inside);
+    QTest::mouseRelease(target, Qt::LeftButton, {}, inside);
+    QVERIFY(activationSettled(windows));
+    QCOMPARE(visibleForms(windows), clicked);
+}
+
+void TestMainWindow::failedRelistEmptiesTheList()
+{
+    StartFolder start;
+    QVERIFY(start.valid);
+    RecordingRun run;
+    auto &[starter, messages, windows] = run;
+    windows.start();
+    auto *list = control<quorvel::runtime::FileListBox>(windows.form1(), u"File1"_s);
+    QVERIFY(list->selectFileName(u"e1l1.map"_s));
+    QVERIFY(!list->fileNames().isEmpty());
+
+    // The folder goes while the about window is in front; the main window lists it again.
+    windows.form1().Image3_Click();
+    QVERIFY(activationSettled(windows));
+    QVERIFY(QDir(start.maps).removeRecursively());
+    windows.form3().Form_Click();
+    QCOMPARE(windows.activeForm(), &windows.form1());
+
+    // No name is left to launch that is no longer there.
+    QCOMPARE(list->fileNames(), QStringList{});
+    QCOMPARE(list->fileName(), QString());
+    QVERIFY2(list->placeholderText().contains(u"cannot be read"_s),
+             qPrintable(list->placeholderText()));
+    QTest::mouseClick(control<QPushButton>(windows.form1(), u"Command1"_s), Qt::LeftButton);
+    QVERIFY(starter.programs.isEmpty());
+}
+
+void TestMainWindow::relistKeepsTheSelection()
+{
+    StartFolder start;
+    QVERIFY(start.valid);
+    RecordingRun run;
+    auto &[starter, messages, windows] = run;
+    windows.start();
+    auto *list = control<quorvel::runtime::FileListBox>(windows.form1(), u"File1"_s);
+    QVERIFY(selectLine(list, u"zz.Map"_s));
+
+    windows.form1().Image3_Click();
+    QVERIFY(activationSettled(windows));
+    QVERIFY(writeFile(QDir(start.maps).filePath(u"a.map"_s), "x")); // before it, in the list
+    windows.form3().Form_Click();
+
+    QVERIFY(list->fileNames().contains(u"a.map"_s)); // listed again...
+    QCOMPARE(list->fileName(), u"zz.Map"_s); // ...and the map chosen still chosen
+    QCOMPARE(list->currentIndex().data().toString(), u"zz.Map"_s);
+}
+
+void TestMainWindow::systemActivationRelists()
+{
+    // A click on the main window while the about window is in front: the window system
+    // activates the main window, which lists the maps again.
+    StartFolder start;
+    QVERIFY(start.valid);
+    RecordingRun run;
+    auto &[starter, messages, windows] = run;
+    windows.start();
+    windows.form1().Image3_Click();
+    QVERIFY(activationSettled(windows));
+    QCOMPARE(windows.activeForm(), &windows.form3());
+    QVERIFY(writeFile(QDir(start.maps).filePath(u"new.map"_s), "x"));
+
+    windows.form1().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&windows.form1()));
+    QTRY_COMPARE(windows.activeForm(), &windows.form1());
+    QVERIFY(listed(mapList(windows)).contains(u"new.map"_s));
+    QCOMPARE(visibleForms(windows), (QStringList{u"Form1"_s, u"Form3"_s}));
+}
+
+void TestMainWindow::returnFromAnotherProgramListsNothing()
+{
+    // Coming back to the main window from another program is no move between Quorvel's windows.
+    StartFolder start;
+    QVERIFY(start.valid);
+    RecordingRun run;
+    auto &[starter, messages, windows] = run;
+    windows.start();
+    QVERIFY(activationSettled(windows));
+    auto *list = control<quorvel::runtime::FileListBox>(windows.form1(), u"File1"_s);
+    QVERIFY(selectLine(list, u"e1l1.map"_s));
+
+    QWidget other;
+    other.setObjectName(u"other"_s);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QVERIFY(writeFile(QDir(start.maps).filePath(u"new.map"_s), "x"));
+    windows.form1().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&windows.form1()));
+    QVERIFY(activationSettled(windows));
+    // Nor is showing the window that is already the active one.
+    windows.show(windows.form1());
+    QVERIFY(activationSettled(windows));
+
+    QVERIFY(!listed(list).contains(u"new.map"_s));
+    QCOMPARE(list->fileName(), u"e1l1.map"_s);
 }
 
 QTEST_MAIN(TestMainWindow)
