@@ -128,15 +128,32 @@ void TestAboutWindow::texts()
     Form3 &about = windows.form3();
     QCOMPARE(control<QLabel>(about, u"Label3"_s)->text(), u"Quorvel"_s);
     QCOMPARE(control<QLabel>(about, u"Label1"_s)->text(), u"Version 1.0"_s);
-    QVERIFY(!control<QLabel>(about, u"Label2"_s)->text().isEmpty());
-    const QString web = control<QLabel>(about, u"Label4"_s)->text();
-    QVERIFY2(web.endsWith(u".example"_s) || web.contains(u".example/"_s), qPrintable(web));
+    // The notice and the web address take turns in the same place: two lines, each shown whole
+    // on one line of its own.
+    const auto *notice = control<QLabel>(about, u"Label2"_s);
+    const auto *web = control<QLabel>(about, u"Label4"_s);
+    QVERIFY(!notice->text().isEmpty());
+    QVERIFY(!web->text().isEmpty());
+    QVERIFY(notice->text() != web->text());
+    for (const QLabel *line : {notice, web}) {
+        QVERIFY2(!line->text().contains(u'\n'), qPrintable(line->text()));
+        const int width = line->fontMetrics().horizontalAdvance(line->text());
+        QVERIFY2(width <= line->contentsRect().width(),
+                 qPrintable(u"%1: %2 of %3 pixels"_s.arg(line->text()).arg(width)
+                                .arg(line->contentsRect().width())));
+    }
+    // A web address is one word with a dot in it.
+    QVERIFY2(!web->text().contains(u' ') && web->text().contains(u'.'), qPrintable(web->text()));
     QVERIFY(!control<QLabel>(about, u"Image3"_s)->toolTip().isEmpty());
     QVERIFY(!control<QLabel>(about, u"Image3"_s)->pixmap().isNull());
-    // Of the two pictures, only the portrait has a tooltip; the main window's logo keeps its own.
+    // Of the two logos, only the main window's has a tooltip: the maker's name, as a screen
+    // reader says it.
     QCOMPARE(control<QLabel>(about, u"Image1"_s)->toolTip(), QString());
-    QCOMPARE(control<QLabel>(windows.form1(), u"Image3"_s)->toolTip(),
-             u"Orsiveth Computer Systems"_s);
+    const auto *logo = control<QLabel>(windows.form1(), u"Image3"_s);
+    QVERIFY(!logo->toolTip().isEmpty());
+    QCOMPARE(logo->toolTip(), logo->accessibleName());
+    QCOMPARE(control<QLabel>(about, u"Image1"_s)->accessibleName(), logo->accessibleName());
+    QCOMPARE(control<QLabel>(about, u"Image1"_s)->pixmap().toImage(), logo->pixmap().toImage());
 }
 
 QTEST_MAIN(TestAboutWindow)
