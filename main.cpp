@@ -7,6 +7,7 @@
 #include "windows/windowset.h"
 
 #include <QApplication>
+#include <QThreadPool>
 
 #include <cstdio>
 
@@ -27,6 +28,12 @@ int main(int argc, char *argv[])
     QtArguments arguments(argc, argv, display);
 
     QApplication app(arguments.argc(), arguments.argv());
+    // Qt's raster engine cuts a tall shaded fill into pieces for the global thread pool, one
+    // thread per piece, and waits for them: the shaded groove of the list's scroll bar started
+    // two threads at the first paint, and on a busy machine the paint waited for both to be
+    // scheduled. The program runs nothing else on that pool, so one thread does the pieces in
+    // turn; the pixels are the same.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     QApplication::setApplicationVersion(QString::fromLatin1(quorvel::Version));
     QApplication::setDesktopFileName(QStringLiteral("org.orsiveth.Quorvel"));
