@@ -16,17 +16,13 @@ if [[ -z "${XDG_RUNTIME_DIR:-}" ]]; then
     XDG_RUNTIME_DIR=$(mktemp -d)
     export XDG_RUNTIME_DIR
 fi
-# A display of our own, the size of a small desktop: Xvfb picks a free number and writes it.
-number=$(mktemp)
-Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 3>"$number" >/dev/null 2>&1 &
-xvfb=$!
+# A display of our own, the size of a small desktop.
+source tools/xvfb.sh
 bus=""
-trap 'kill $xvfb 2>/dev/null || true; wait $xvfb 2>/dev/null || true; rm -f "$number"
+trap 'stop_xvfb
       if [[ -n $bus ]]; then kill "$(cat "$bus/pid")" 2>/dev/null || true; rm -rf "$bus"; fi
       [[ $XDG_RUNTIME_DIR == /tmp/tmp.* ]] && rm -rf "$XDG_RUNTIME_DIR"' EXIT
-for _ in $(seq 200); do [[ -s $number ]] && break; sleep 0.05; done
-[[ -s $number ]] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(tr -d '[:space:]' <"$number")"
+start_xvfb
 # And a session bus of our own, as a desktop has: without one, the first Qt program on the display
 # starts one through dbus-launch and leaves it running. This one activates no services.
 bus=$(mktemp -d)

@@ -41,21 +41,16 @@ chmod +x "$demo/duke3d/duke3d.exe"
 : >"$demo/duke3d/GAME.CON"
 printf '[Dukepath]\r\n%s\r\n\r\n' "$demo/duke3d" >"$demo/player/quorvel.ini"
 
-display=95
-while [[ -e /tmp/.X11-unix/X$display || -e /tmp/.X$display-lock ]]; do display=$((display + 1)); done
-Xvfb ":$display" -noreset -nolisten tcp -screen 0 1600x1200x24 >"/tmp/quorvel-shots-xvfb-$display.log" 2>&1 &
-xvfb=$!
+source "$src/tools/xvfb.sh"
 app= openbox=
 cleanup() {
     [[ -n $app ]] && kill "$app" 2>/dev/null && wait "$app" 2>/dev/null
     [[ -n $openbox ]] && kill "$openbox" 2>/dev/null && wait "$openbox" 2>/dev/null
-    kill "$xvfb" 2>/dev/null
-    wait "$xvfb" 2>/dev/null
+    stop_xvfb
     rm -rf "$demo"
 }
 trap 'cleanup || true' EXIT
-for _ in $(seq 100); do [[ -e /tmp/.X11-unix/X$display ]] && break; sleep 0.1; done
-export DISPLAY=":$display"
+start_xvfb 1600x1200
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 mkdir -p "$out" "$demo/home"
 # openbox with its default settings (a home of its own), ready once it runs its --startup command.

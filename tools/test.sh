@@ -9,14 +9,10 @@ bash tools/deps.sh test
 cmake --preset ci >/dev/null
 cmake --build --preset ci -j "$(nproc)"
 
-# A display of our own: Xvfb picks a free number and writes it to us.
-number=$(mktemp)
-Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 3>"$number" >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true; wait $xvfb 2>/dev/null || true; rm -f "$number"' EXIT
-for _ in $(seq 200); do [[ -s $number ]] && break; sleep 0.05; done
-[[ -s $number ]] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(tr -d '[:space:]' <"$number")"
+# A display of our own for the tests that need real windows.
+source tools/xvfb.sh
+trap stop_xvfb EXIT
+start_xvfb
 
 ctest --preset ci -j "$(nproc)"
 

@@ -161,26 +161,7 @@ build_qt() {
 # ---------------------------------------------------------------------------------------------
 # Wine and a display of our own
 # ---------------------------------------------------------------------------------------------
-xvfb=
-stop_xvfb() {
-    if [[ -n $xvfb ]]; then
-        kill "$xvfb" 2>/dev/null || true
-        wait "$xvfb" 2>/dev/null || true
-        xvfb=
-    fi
-}
-
-# Starts an Xvfb that picks a free display number itself, and points DISPLAY at it.
-start_xvfb() {
-    local number
-    number=$(mktemp)
-    Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 3>"$number" >/dev/null 2>&1 &
-    xvfb=$!
-    for _ in $(seq 200); do [[ -s $number ]] && break; sleep 0.05; done
-    [[ -s $number ]] || { echo "Xvfb did not start" >&2; exit 1; }
-    export DISPLAY=":$(tr -d '[:space:]' <"$number")"
-    rm -f "$number"
-}
+source "$src/tools/xvfb.sh"
 
 # Readies the Wine prefix `$1` (made on first use) for the programs run in it. No Mono or Gecko:
 # nothing here needs .NET or a browser engine.
