@@ -12,22 +12,13 @@ using namespace Qt::StringLiterals;
 using quorvel::windows::Form3;
 using quorvel::windows::WindowSet;
 
-class TestAboutWindow : public QObject {
+class TestAboutWindow : public WindowTestCase {
     Q_OBJECT
 private slots:
-    void init() { m_previous = QDir::currentPath(); }
-    void cleanup()
-    {
-        QDir::setCurrent(m_previous);
-        QVERIFY(QApplication::topLevelWidgets().isEmpty());
-    }
     void timeline_data();
     void timeline();
     void timersCountFromCreation();
     void texts();
-
-private:
-    QString m_previous;
 };
 
 void TestAboutWindow::timeline_data()
@@ -37,19 +28,18 @@ void TestAboutWindow::timeline_data()
     QTest::addColumn<bool>("notice"); // else the web address
 
     using L = QStringList;
+    const QString tick1 = u"Form3.Timer1"_s, tick2 = u"Form3.Timer2"_s;
+    const QString show = u"Form1.Image3"_s; // the main window's logo
     QTest::newRow("first showing") << L{} << true << true;
-    QTest::newRow("3 s later") << L{u"tick1"_s} << true << false;
-    QTest::newRow("another 3 s") << L{u"tick1"_s, u"tick1"_s} << true << false;
-    QTest::newRow("10 s after creation") << L{u"tick1"_s, u"tick1"_s, u"tick1"_s, u"tick2"_s}
-                                         << false << false;
-    QTest::newRow("shown again: notice back") << L{u"tick1"_s, u"Label1"_s, u"show"_s} << true
-                                              << true;
-    QTest::newRow("shown again after its timer") << L{u"tick1"_s, u"tick2"_s, u"show"_s} << true
-                                                 << true;
-    QTest::newRow("web address click does nothing") << L{u"tick1"_s, u"Label4"_s} << true << false;
-    QTest::newRow("timer while hidden does nothing") << L{u"Form"_s, u"tick2"_s, u"show"_s}
-                                                     << true << true;
-    for (const auto &name : {u"Form"_s, u"Image1"_s, u"Image3"_s, u"Label1"_s, u"Label2"_s, u"Label3"_s})
+    QTest::newRow("3 s later") << L{tick1} << true << false;
+    QTest::newRow("another 3 s") << L{tick1, tick1} << true << false;
+    QTest::newRow("10 s after creation") << L{tick1, tick1, tick1, tick2} << false << false;
+    QTest::newRow("shown again: notice back") << L{tick1, u"Form3.Label1"_s, show} << true << true;
+    QTest::newRow("shown again after its timer") << L{tick1, tick2, show} << true << true;
+    QTest::newRow("web address click does nothing") << L{tick1, u"Form3.Label4"_s} << true << false;
+    QTest::newRow("timer while hidden does nothing") << L{u"Form3"_s, tick2, show} << true << true;
+    for (const auto &name : {u"Form3"_s, u"Form3.Image1"_s, u"Form3.Image3"_s, u"Form3.Label1"_s,
+                             u"Form3.Label2"_s, u"Form3.Label3"_s})
         QTest::addRow("click on %s hides", qPrintable(name)) << L{name} << false << true;
 }
 
@@ -58,30 +48,15 @@ void TestAboutWindow::timeline()
     QFETCH(QStringList, steps);
     QFETCH(bool, shown);
     QFETCH(bool, notice);
-    StartFolder start;
-    QVERIFY(start.valid);
-    RecordingRun run;
-    auto &[starter, messages, windows] = run;
-    windows.start();
-    windows.form1().Image3_Click();
+    QuorvelIn<> quorvel;
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
+    QVERIFY(click(windows.form1(), u"Image3"_s));
     Form3 &about = windows.form3();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
 
-    for (const QString &step : steps) {
-        if (step == u"tick1") {
-            about.Timer1_Timer();
-        } else if (step == u"tick2") {
-            about.Timer2_Timer();
-        } else if (step == u"show") {
-            windows.form1().Image3_Click();
-        } else {
-            QWidget *target = step == u"Form" ? &about : control<QWidget>(about, step);
-            QVERIFY2(target, qPrintable(step));
-            // Clicks land in the control's middle; a click on the window itself in a corner.
-            const QPoint where = step == u"Form" ? QPoint(3, 3) : target->rect().center();
-            QTest::mouseClick(target, Qt::LeftButton, {}, where);
-        }
-    }
+    for (const QString &step : steps)
+        QVERIFY2(act(windows, step), qPrintable(step));
 
     QCOMPARE(about.isVisible(), shown);
     if (shown) {
@@ -96,12 +71,10 @@ void TestAboutWindow::timeline()
 
 void TestAboutWindow::timersCountFromCreation()
 {
-    StartFolder start;
-    QVERIFY(start.valid);
-    RecordingRun run;
-    auto &[starter, messages, windows] = run;
-    windows.start();
-    windows.form1().Image3_Click();
+    QuorvelIn<> quorvel;
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
+    QVERIFY(click(windows.form1(), u"Image3"_s));
     Form3 &about = windows.form3();
     QCOMPARE(about.timer1().interval(), 3000);
     QCOMPARE(about.timer2().interval(), 10000);
@@ -109,9 +82,9 @@ void TestAboutWindow::timersCountFromCreation()
     QTest::qWait(200);
     const int left1 = about.timer1().remainingTime();
     const int left2 = about.timer2().remainingTime();
-    about.Form_Click();
+    QVERIFY(click(about));
     QVERIFY(about.timer1().isActive() && about.timer2().isActive()); // also while hidden
-    windows.form1().Image3_Click();
+    QVERIFY(click(windows.form1(), u"Image3"_s));
     // Showing it again restarts nothing: the time left only shrinks.
     QVERIFY(about.timer1().remainingTime() <= left1);
     QVERIFY(about.timer2().remainingTime() <= left2);
@@ -119,12 +92,10 @@ void TestAboutWindow::timersCountFromCreation()
 
 void TestAboutWindow::texts()
 {
-    StartFolder start;
-    QVERIFY(start.valid);
-    RecordingRun run;
-    auto &[starter, messages, windows] = run;
-    windows.start();
-    windows.form1().Image3_Click();
+    QuorvelIn<> quorvel;
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
+    QVERIFY(click(windows.form1(), u"Image3"_s));
     Form3 &about = windows.form3();
     QCOMPARE(control<QLabel>(about, u"Label3"_s)->text(), u"Quorvel"_s);
     QCOMPARE(control<QLabel>(about, u"Label1"_s)->text(), u"Version 1.0"_s);

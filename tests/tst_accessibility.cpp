@@ -32,11 +32,9 @@ QStringList actionsOf(QObject *object)
 
 } // namespace
 
-class TestAccessibility : public QObject {
+class TestAccessibility : public QuorvelTestCase {
     Q_OBJECT
 private slots:
-    void init() { m_previous = QDir::currentPath(); }
-    void cleanup() { QDir::setCurrent(m_previous); }
     void windowsAreNamedWindows_data();
     void windowsAreNamedWindows();
     void everyFocusableControlHasAName_data();
@@ -46,9 +44,6 @@ private slots:
     void pressDoesWhatAClickDoes();
     void nothingToPressWhereAClickDoesNothing_data();
     void nothingToPressWhereAClickDoesNothing();
-
-private:
-    QString m_previous;
 };
 
 void TestAccessibility::windowsAreNamedWindows_data()
@@ -64,11 +59,9 @@ void TestAccessibility::windowsAreNamedWindows()
 {
     QFETCH(QString, form);
     QFETCH(QString, name);
-    StartFolder start;
-    QVERIFY(start.valid);
-    RecordingRun run;
-    auto &[starter, messages, windows] = run;
-    windows.start();
+    QuorvelIn<> quorvel;
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
     QWidget &window = formNamed(windows, form);
     QAccessibleInterface *iface = accessible(&window);
     QVERIFY(iface);
@@ -87,11 +80,9 @@ void TestAccessibility::everyFocusableControlHasAName_data()
 void TestAccessibility::everyFocusableControlHasAName()
 {
     QFETCH(QString, form);
-    StartFolder start;
-    QVERIFY(start.valid);
-    RecordingRun run;
-    auto &[starter, messages, windows] = run;
-    windows.start();
+    QuorvelIn<> quorvel;
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
     QWidget &window = formNamed(windows, form);
     int focusable = 0;
     const QList<QWidget *> controls = window.findChildren<QWidget *>();
@@ -112,11 +103,9 @@ void TestAccessibility::everyFocusableControlHasAName()
 
 void TestAccessibility::driveListIsNamedAsSuch()
 {
-    StartFolder start;
-    QVERIFY(start.valid);
-    RecordingRun run;
-    auto &[starter, messages, windows] = run;
-    windows.start();
+    QuorvelIn<> quorvel;
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
     auto *drive = control<QComboBox>(windows.form2(), u"Drive1"_s);
     QVERIFY(drive);
     QAccessibleInterface *iface = accessible(drive);
@@ -150,13 +139,11 @@ void TestAccessibility::pressDoesWhatAClickDoes()
     // The same steps twice, once by mouse and once by the press action: same windows after.
     QStringList byMouse;
     for (const bool press : {false, true}) {
-        StartFolder start;
-        QVERIFY(start.valid);
-        RecordingRun run;
-        auto &[starter, messages, windows] = run;
-        windows.start();
+        QuorvelIn<> quorvel;
+        QVERIFY(quorvel.start());
+        auto &[starter, messages, windows] = quorvel.run;
         if (form == u"Form3")
-            windows.form1().Image3_Click();
+            QVERIFY(click(windows.form1(), u"Image3"_s));
         QVERIFY(activationSettled(windows));
         auto *target = control<ClickLabel>(formNamed(windows, form), picture);
         QVERIFY(target);
@@ -186,12 +173,10 @@ void TestAccessibility::nothingToPressWhereAClickDoesNothing()
 {
     QFETCH(QString, form);
     QFETCH(QString, control);
-    StartFolder start;
-    QVERIFY(start.valid);
-    RecordingRun run;
-    auto &[starter, messages, windows] = run;
-    windows.start();
-    windows.form1().Image3_Click();
+    QuorvelIn<> quorvel;
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
+    QVERIFY(click(windows.form1(), u"Image3"_s));
     QWidget *target = ::control<QWidget>(formNamed(windows, form), control);
     QVERIFY(target);
     QVERIFY(!actionsOf(target).contains(QAccessibleActionInterface::pressAction()));

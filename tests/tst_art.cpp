@@ -32,11 +32,9 @@ QByteArray pixelsFile(quint32 width, quint32 height, quint32 translucent, qsizet
 
 } // namespace
 
-class TestArt : public QObject {
+class TestArt : public QuorvelTestCase {
     Q_OBJECT
 private slots:
-    void init() { m_previous = QDir::currentPath(); }
-    void cleanup() { QDir::setCurrent(m_previous); }
     // First, before anything else in this process could have asked for an image format.
     void startLoadsNoImagePlugin();
     void picturesAreThePngs_data();
@@ -46,9 +44,6 @@ private slots:
     void windowIcons_data();
     void windowIcons();
     void iconFileResource();
-
-private:
-    QString m_previous;
 };
 
 // The main window and the about window. (The configuration window's folder list shows the
@@ -56,12 +51,10 @@ private:
 void TestArt::startLoadsNoImagePlugin()
 {
 #ifdef Q_OS_LINUX
-    StartFolder start;
-    QVERIFY(start.valid);
-    RecordingRun run;
-    auto &[starter, messages, windows] = run;
-    windows.start();
-    windows.form1().Image3_Click();
+    QuorvelIn<> quorvel;
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
+    QVERIFY(click(windows.form1(), u"Image3"_s));
     QApplication::processEvents();
     QFile maps(u"/proc/self/maps"_s);
     QVERIFY(maps.open(QIODevice::ReadOnly));
@@ -138,11 +131,9 @@ void TestArt::windowIcons_data()
 void TestArt::windowIcons()
 {
     QFETCH(QString, form);
-    StartFolder start;
-    QVERIFY(start.valid);
-    RecordingRun run;
-    auto &[starter, messages, windows] = run;
-    windows.start();
+    QuorvelIn<> quorvel;
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
     const QIcon icon = formNamed(windows, form).windowIcon();
     QVERIFY(!icon.isNull());
     const QList<QSize> sizes = icon.availableSizes();

@@ -5,6 +5,7 @@
 #include "core/maplaunch.h"
 
 #include "fakegame.h"
+#include "testcase.h"
 
 #include <QDir>
 #include <QFile>
@@ -82,10 +83,9 @@ QStringList zombieChildren()
 
 } // namespace
 
-class TestCleanChild : public QObject {
+class TestCleanChild : public QuorvelTestCase {
     Q_OBJECT
 private slots:
-    void init() { m_previous = QDir::currentPath(); }
     void cleanup();
     void gameInheritsOnlyStandardDescriptors();
     void gameHasItsOwnSessionAndDefaultSignals();
@@ -93,13 +93,12 @@ private slots:
     void manyLaunchesLeaveNothingBehind();
 
 private:
-    QString m_previous;
     QList<int> m_extraFds;
 };
 
 void TestCleanChild::cleanup()
 {
-    QDir::setCurrent(m_previous);
+    QuorvelTestCase::cleanup();
     for (int fd : std::as_const(m_extraFds))
         ::close(fd);
     m_extraFds.clear();

@@ -55,15 +55,9 @@ void pressUpdate(WindowSet &windows)
 
 } // namespace
 
-class TestConfigWindow : public QObject {
+class TestConfigWindow : public WindowTestCase {
     Q_OBJECT
 private slots:
-    void init() { m_previous = QDir::currentPath(); }
-    void cleanup()
-    {
-        QDir::setCurrent(m_previous);
-        QVERIFY(QApplication::topLevelWidgets().isEmpty());
-    }
     void firstRunEndToEnd();
     void textShowsWhatWasRead();
     void updateSavesTheStartUpFolderUntilAnotherIsOpened();
@@ -79,59 +73,54 @@ private slots:
 #ifdef Q_OS_WIN
     void unreadableDriveKeepsListsConsistent();
 #endif
-
-private:
-    QString m_previous;
 };
 
 void TestConfigWindow::firstRunEndToEnd()
 {
-    StartFolder start(false);
-    QVERIFY(start.valid);
-    FakeGame game(start.game);
+    QuorvelIn<GameRun> quorvel(false);
+    QVERIFY(quorvel.valid);
+    FakeGame game(quorvel.game);
     QVERIFY(game.isInstalled());
-    GameRun run;
-    auto &[starter, messages, windows] = run;
-    windows.start();
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
     QCOMPARE(visibleForms(windows), QStringList{u"Form2"_s});
     auto *text = control<QLineEdit>(windows.form2(), u"Text1"_s);
     QCOMPARE(text->text(), QString());
-    QCOMPARE(dirList(windows)->path(), native(start.dir.path()));
+    QCOMPARE(dirList(windows)->path(), native(quorvel.dir.path()));
 
     QVERIFY(openSubfolder(windows, u"Duke 3D"_s));
-    QCOMPARE(dirList(windows)->path(), native(start.game));
-    QCOMPARE(windows.values().DukePath, native(start.game));
+    QCOMPARE(dirList(windows)->path(), native(quorvel.game));
+    QCOMPARE(windows.values().DukePath, native(quorvel.game));
     QCOMPARE(exeList(windows)->fileNames(), QStringList{u"duke3d.exe"_s});
     exeList(windows)->setFocus();
     QTest::keyClick(exeList(windows), Qt::Key_Down);
     pressUpdate(windows);
 
     QVERIFY(messages.shown.isEmpty());
-    QCOMPARE(readFile(start.ini), "[Dukepath]\r\n" + native(start.game).toUtf8() + "\r\n\r\n");
-    QCOMPARE(text->text(), native(start.game));
-    QCOMPARE(windows.values().RunPath, native(start.game));
+    QCOMPARE(readFile(quorvel.ini), "[Dukepath]\r\n" + native(quorvel.game).toUtf8() + "\r\n\r\n");
+    QCOMPARE(text->text(), native(quorvel.game));
+    QCOMPARE(windows.values().RunPath, native(quorvel.game));
 
     QTest::mouseClick(control<QPushButton>(windows.form2(), u"Command3"_s), Qt::LeftButton);
     QCOMPARE(visibleForms(windows), QStringList{u"Form1"_s});
     auto *maps = control<FileListBox>(windows.form1(), u"File1"_s);
     QCOMPARE(maps->fileNames(), (QStringList{u"Big.MAP"_s, u"e1l1.map"_s, u"zz.Map"_s}));
     QVERIFY(maps->selectFileName(u"zz.Map"_s));
-    windows.form1().Command1_Click();
+    QVERIFY(click(windows.form1(), u"Command1"_s));
     const auto started = game.waitForStart();
     QVERIFY(started);
-    QCOMPARE(started->workingDirectory, native(start.game));
+    QCOMPARE(started->workingDirectory, native(quorvel.game));
     QCOMPARE(started->arguments,
-             (QStringList{u"-map"_s, native(QDir(start.maps).filePath(u"zz.Map"_s))}));
+             (QStringList{u"-map"_s, native(QDir(quorvel.maps).filePath(u"zz.Map"_s))}));
 }
 
 void TestConfigWindow::textShowsWhatWasRead()
 {
-    StartFolder start(false);
-    QVERIFY(start.valid);
-    QVERIFY(writeFile(start.ini, "[Dukepath]\r\nempty\r\n\r\n"));
-    RecordingRun run;
-    auto &[starter, messages, windows] = run;
-    windows.start();
+    QuorvelIn<> quorvel(false);
+    QVERIFY(quorvel.valid);
+    QVERIFY(writeFile(quorvel.ini, "[Dukepath]\r\nempty\r\n\r\n"));
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
     QCOMPARE(visibleForms(windows), QStringList{u"Form2"_s});
     QCOMPARE(control<QLineEdit>(windows.form2(), u"Text1"_s)->text(), u"empty"_s);
 }
@@ -140,51 +129,48 @@ void TestConfigWindow::updateSavesTheStartUpFolderUntilAnotherIsOpened()
 {
     // The executable sits in the folder shown at creation; the file still names the folder read
     // at start-up, since no folder has been opened.
-    StartFolder start;
-    QVERIFY(start.valid);
-    QVERIFY(writeFile(start.path(u"DUKE3D.EXE"_s), "x"));
-    RecordingRun run;
-    auto &[starter, messages, windows] = run;
-    windows.start();
-    windows.form1().Image1_Click();
+    QuorvelIn<> quorvel;
+    QVERIFY(quorvel.valid);
+    QVERIFY(writeFile(quorvel.path(u"DUKE3D.EXE"_s), "x"));
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
+    QVERIFY(click(windows.form1(), u"Image1"_s));
     QCOMPARE(exeList(windows)->fileNames(), QStringList{u"DUKE3D.EXE"_s});
     QVERIFY(exeList(windows)->selectFileName(u"DUKE3D.EXE"_s));
     pressUpdate(windows);
     QVERIFY(messages.shown.isEmpty());
-    QCOMPARE(readFile(start.ini), "[Dukepath]\r\n" + start.game.toUtf8() + "\r\n\r\n");
+    QCOMPARE(readFile(quorvel.ini), "[Dukepath]\r\n" + quorvel.game.toUtf8() + "\r\n\r\n");
 }
 
 void TestConfigWindow::browsingWithoutUpdateChangesNoLaunch()
 {
-    StartFolder start;
-    QVERIFY(start.valid);
-    QVERIFY(QDir().mkpath(start.path(u"other"_s)));
-    const QByteArray saved = readFile(start.ini);
-    RecordingRun run;
-    auto &[starter, messages, windows] = run;
-    windows.start();
-    windows.form1().Image1_Click();
+    QuorvelIn<> quorvel;
+    QVERIFY(quorvel.valid);
+    QVERIFY(QDir().mkpath(quorvel.path(u"other"_s)));
+    const QByteArray saved = readFile(quorvel.ini);
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
+    QVERIFY(click(windows.form1(), u"Image1"_s));
     QVERIFY(openSubfolder(windows, u"other"_s));
-    QCOMPARE(windows.values().DukePath, native(start.path(u"other"_s)));
-    windows.form2().Command3_Click();
+    QCOMPARE(windows.values().DukePath, native(quorvel.path(u"other"_s)));
+    QVERIFY(click(windows.form2(), u"Command3"_s));
 
-    QCOMPARE(windows.values().RunPath, start.game);
-    QCOMPARE(readFile(start.ini), saved);
-    QVERIFY(writeFile(QDir(start.game).filePath(u"duke3d.exe"_s), "x"));
+    QCOMPARE(windows.values().RunPath, quorvel.game);
+    QCOMPARE(readFile(quorvel.ini), saved);
+    QVERIFY(writeFile(QDir(quorvel.game).filePath(u"duke3d.exe"_s), "x"));
     QVERIFY(control<FileListBox>(windows.form1(), u"File1"_s)->selectFileName(u"e1l1.map"_s));
-    windows.form1().Command1_Click();
-    QCOMPARE(starter.lastDirectory, native(start.game));
+    QVERIFY(click(windows.form1(), u"Command1"_s));
+    QCOMPARE(starter.lastDirectory, native(quorvel.game));
 }
 
 void TestConfigWindow::folderWithoutTheGameRefuses()
 {
-    StartFolder start;
-    QVERIFY(start.valid);
-    const QByteArray saved = readFile(start.ini);
-    RecordingRun run;
-    auto &[starter, messages, windows] = run;
-    windows.start();
-    windows.form1().Image1_Click();
+    QuorvelIn<> quorvel;
+    QVERIFY(quorvel.valid);
+    const QByteArray saved = readFile(quorvel.ini);
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
+    QVERIFY(click(windows.form1(), u"Image1"_s));
     QVERIFY(openSubfolder(windows, u"dukemaps"_s));
     QCOMPARE(exeList(windows)->fileNames(), QStringList{});
     pressUpdate(windows);
@@ -193,43 +179,41 @@ void TestConfigWindow::folderWithoutTheGameRefuses()
     QCOMPARE(messages.shown[0].text, u"Please select Duke3d.exe file"_s);
     QCOMPARE(messages.shown[0].title, u"No file selected."_s);
     QCOMPARE(messages.shown[0].icon, quorvel::runtime::MessageIcon::None);
-    QCOMPARE(readFile(start.ini), saved);
-    QCOMPARE(windows.values().RunPath, start.game);
+    QCOMPARE(readFile(quorvel.ini), saved);
+    QCOMPARE(windows.values().RunPath, quorvel.game);
 }
 
 void TestConfigWindow::failedSaveChangesNothing()
 {
     // A folder where the file should be: the save fails even for root.
-    StartFolder start(false);
-    QVERIFY(start.valid);
-    QVERIFY(QDir().mkdir(start.ini));
-    QVERIFY(writeFile(QDir(start.game).filePath(u"duke3d.exe"_s), "x"));
-    RecordingRun run;
-    auto &[starter, messages, windows] = run;
-    windows.start();
+    QuorvelIn<> quorvel(false);
+    QVERIFY(quorvel.valid);
+    QVERIFY(QDir().mkdir(quorvel.ini));
+    QVERIFY(writeFile(QDir(quorvel.game).filePath(u"duke3d.exe"_s), "x"));
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
     QVERIFY(openSubfolder(windows, u"Duke 3D"_s));
     QVERIFY(exeList(windows)->selectFileName(u"duke3d.exe"_s));
     pressUpdate(windows);
 
     QCOMPARE(messages.shown.size(), 1);
-    QVERIFY2(messages.shown[0].text.contains(native(start.ini)), qPrintable(messages.shown[0].text));
+    QVERIFY2(messages.shown[0].text.contains(native(quorvel.ini)), qPrintable(messages.shown[0].text));
     QCOMPARE(messages.shown[0].icon, quorvel::runtime::MessageIcon::Warning);
     QCOMPARE(control<QLineEdit>(windows.form2(), u"Text1"_s)->text(), QString());
     QCOMPARE(windows.values().RunPath, QString());
-    QVERIFY(QFileInfo(start.ini).isDir());
+    QVERIFY(QFileInfo(quorvel.ini).isDir());
     QCOMPARE(visibleForms(windows), QStringList{u"Form2"_s}); // and Quorvel goes on
 }
 
 void TestConfigWindow::vanishedFolderKeepsListsConsistent()
 {
-    StartFolder start;
-    QVERIFY(start.valid);
-    const QString doomed = start.path(u"doomed"_s);
+    QuorvelIn<> quorvel;
+    QVERIFY(quorvel.valid);
+    const QString doomed = quorvel.path(u"doomed"_s);
     QVERIFY(QDir().mkpath(doomed));
-    RecordingRun run;
-    auto &[starter, messages, windows] = run;
-    windows.start();
-    windows.form1().Image1_Click();
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
+    QVERIFY(click(windows.form1(), u"Image1"_s));
     const QString dukePath = windows.values().DukePath;
     const QStringList lines = listed(dirList(windows));
     QVERIFY(lines.contains(u"doomed"_s));
@@ -238,7 +222,7 @@ void TestConfigWindow::vanishedFolderKeepsListsConsistent()
 
     QCOMPARE(messages.shown.size(), 1);
     QVERIFY2(messages.shown[0].text.contains(native(doomed)), qPrintable(messages.shown[0].text));
-    QCOMPARE(dirList(windows)->path(), native(start.dir.path()));
+    QCOMPARE(dirList(windows)->path(), native(quorvel.dir.path()));
     QCOMPARE(listed(dirList(windows)), lines);
     QCOMPARE(windows.values().DukePath, dukePath);
     auto *drives = control<quorvel::runtime::DriveListBox>(windows.form2(), u"Drive1"_s);
@@ -261,17 +245,18 @@ void TestConfigWindow::deletedFolderGivesWayToNearest()
     QSKIP("Windows does not let a program's current directory be deleted");
 #endif
     QFETCH(QString, when);
-    StartFolder start(false);
-    QVERIFY(start.valid);
-    const QString deep = start.path(u"deep/er"_s);
+    QuorvelIn<> quorvel(false);
+    QVERIFY(quorvel.valid);
+    const QString deep = quorvel.path(u"deep/er"_s);
     QVERIFY(QDir().mkpath(deep));
     QVERIFY(QDir::setCurrent(deep));
-    const auto removeDeep = [&start] { return QDir(start.path(u"deep"_s)).removeRecursively(); };
-    RecordingRun run;
-    auto &[starter, messages, windows] = run;
+    const auto removeDeep = [&quorvel] {
+        return QDir(quorvel.path(u"deep"_s)).removeRecursively();
+    };
+    auto &[starter, messages, windows] = quorvel.run;
     if (when == u"before")
         QVERIFY(removeDeep());
-    windows.start(); // no quorvel.ini there: the configuration window comes first
+    QVERIFY(quorvel.start()); // no quorvel.ini there: the configuration window comes first
     QCOMPARE(visibleForms(windows), QStringList{u"Form2"_s});
     auto *dirs = dirList(windows);
     if (when == u"shown") {
@@ -280,10 +265,10 @@ void TestConfigWindow::deletedFolderGivesWayToNearest()
     } else if (when == u"hidden") {
         QTest::mouseClick(control<QPushButton>(windows.form2(), u"Command3"_s), Qt::LeftButton);
         QVERIFY(removeDeep());
-        windows.form1().Image1_Click();
+        QVERIFY(click(windows.form1(), u"Image1"_s));
     }
 
-    const QString nearest = native(start.dir.path());
+    const QString nearest = native(quorvel.dir.path());
     QTRY_COMPARE(dirs->path(), nearest);
     QVERIFY(listed(dirs).contains(u"Duke 3D"_s));
     QCOMPARE(exeList(windows)->path(), nearest);
@@ -294,36 +279,33 @@ void TestConfigWindow::deletedFolderGivesWayToNearest()
     // Moving there is a change of folder like any other, except when the window is first made.
     QCOMPARE(windows.values().DukePath, when == u"before" ? QString() : nearest);
     QVERIFY(openSubfolder(windows, u"Duke 3D"_s));
-    QCOMPARE(dirs->path(), native(start.game));
+    QCOMPARE(dirs->path(), native(quorvel.game));
 }
 
 void TestConfigWindow::startsAtTheCurrentDirectory()
 {
     // After a launch the current directory is the game folder: a window created then starts there.
-    StartFolder start;
-    QVERIFY(start.valid);
-    FakeGame game(start.game);
+    QuorvelIn<GameRun> quorvel;
+    QVERIFY(quorvel.valid);
+    FakeGame game(quorvel.game);
     QVERIFY(game.isInstalled());
-    GameRun run;
-    auto &[starter, messages, windows] = run;
-    windows.start();
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
     QVERIFY(control<FileListBox>(windows.form1(), u"File1"_s)->selectFileName(u"e1l1.map"_s));
-    windows.form1().Command1_Click();
+    QVERIFY(click(windows.form1(), u"Command1"_s));
     QVERIFY(game.waitForStart());
-    windows.form1().Image1_Click();
-    QCOMPARE(dirList(windows)->path(), native(start.game));
+    QVERIFY(click(windows.form1(), u"Image1"_s));
+    QCOMPARE(dirList(windows)->path(), native(quorvel.game));
     QCOMPARE(exeList(windows)->fileNames(), QStringList{u"duke3d.exe"_s});
     // Creating the window is not a change of folder.
-    QCOMPARE(windows.values().DukePath, start.game);
+    QCOMPARE(windows.values().DukePath, quorvel.game);
 }
 
 void TestConfigWindow::tabOrder()
 {
-    StartFolder start(false);
-    QVERIFY(start.valid);
-    RecordingRun run;
-    auto &[starter, messages, windows] = run;
-    windows.start();
+    QuorvelIn<> quorvel(false);
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
     auto &form = windows.form2();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     QCOMPARE(QApplication::focusWidget(), control<QWidget>(form, u"Drive1"_s));
@@ -338,24 +320,22 @@ void TestConfigWindow::tabOrder()
 void TestConfigWindow::pickedDriveOpensItsCurrentFolder()
 {
     // Quorvel started in the start folder; the player has gone down into the game folder.
-    StartFolder start;
-    QVERIFY(start.valid);
-    RecordingRun run;
-    auto &[starter, messages, windows] = run;
-    windows.start();
-    windows.form1().Image1_Click();
+    QuorvelIn<> quorvel;
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
+    QVERIFY(click(windows.form1(), u"Image1"_s));
     QVERIFY(openSubfolder(windows, u"Duke 3D"_s));
-    QCOMPARE(dirList(windows)->path(), native(start.game));
+    QCOMPARE(dirList(windows)->path(), native(quorvel.game));
     auto *drives = control<quorvel::runtime::DriveListBox>(windows.form2(), u"Drive1"_s);
     const QString drive = drives->drive();
-    QVERIFY(native(start.dir.path()) != drive);
+    QVERIFY(native(quorvel.dir.path()) != drive);
 
     // Picking the drive that holds the current directory goes there, not to the drive's root.
     windows.form2().Drive1_Change();
-    QCOMPARE(dirList(windows)->path(), native(start.dir.path()));
-    QCOMPARE(exeList(windows)->path(), native(start.dir.path()));
+    QCOMPARE(dirList(windows)->path(), native(quorvel.dir.path()));
+    QCOMPARE(exeList(windows)->path(), native(quorvel.dir.path()));
     QCOMPARE(drives->drive(), drive);
-    QCOMPARE(windows.values().DukePath, native(start.dir.path()));
+    QCOMPARE(windows.values().DukePath, native(quorvel.dir.path()));
     QVERIFY(messages.shown.isEmpty());
 }
 
@@ -363,15 +343,14 @@ void TestConfigWindow::pickedDriveOpensItsCurrentFolder()
 
 void TestConfigWindow::unreadableDriveKeepsListsConsistent()
 {
-    StartFolder start;
-    QVERIFY(start.valid);
+    QuorvelIn<> quorvel;
+    QVERIFY(quorvel.valid);
     // Like an empty card reader: the letter is there, nothing can be read from it.
-    const SubstDrive empty(start.path(u"no such folder"_s));
+    const SubstDrive empty(quorvel.path(u"no such folder"_s));
     QVERIFY(empty.isValid());
-    RecordingRun run;
-    auto &[starter, messages, windows] = run;
-    windows.start();
-    windows.form1().Image1_Click();
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
+    QVERIFY(click(windows.form1(), u"Image1"_s));
     const QString dukePath = windows.values().DukePath;
     const QStringList lines = listed(dirList(windows));
     const QStringList files = exeList(windows)->fileNames();
@@ -390,7 +369,7 @@ void TestConfigWindow::unreadableDriveKeepsListsConsistent()
     QCOMPARE(messages.shown[0].icon, quorvel::runtime::MessageIcon::Warning);
     // Both lists are where they were, and agree.
     QCOMPARE(drives->drive(), before);
-    QCOMPARE(dirList(windows)->path(), native(start.dir.path()));
+    QCOMPARE(dirList(windows)->path(), native(quorvel.dir.path()));
     QCOMPARE(listed(dirList(windows)), lines);
     QCOMPARE(exeList(windows)->fileNames(), files);
     QCOMPARE(windows.values().DukePath, dukePath);

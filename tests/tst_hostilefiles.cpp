@@ -3,6 +3,7 @@
 #include "core/startup.h"
 
 #include "fakegame.h"
+#include "testcase.h"
 
 #include <QDir>
 #include <QFile>
@@ -213,20 +214,15 @@ bool writeSparseFile(const QString &path, const QByteArray &head, qint64 gap,
 
 } // namespace
 
-class TestHostileFiles : public QObject {
+class TestHostileFiles : public QuorvelTestCase {
     Q_OBJECT
 private slots:
-    void init() { m_previous = QDir::currentPath(); }
-    void cleanup() { QDir::setCurrent(m_previous); }
     void startsSafely_data();
     void startsSafely();
 #ifndef Q_OS_WIN
     void longLinesInBoundedMemory_data();
     void longLinesInBoundedMemory();
 #endif
-
-private:
-    QString m_previous;
 };
 
 void TestHostileFiles::startsSafely_data()

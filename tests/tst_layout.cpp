@@ -16,16 +16,11 @@
 using namespace Qt::StringLiterals;
 using quorvel::windows::WindowSet;
 
-class TestLayout : public QObject {
+class TestLayout : public QuorvelTestCase {
     Q_OBJECT
 private slots:
-    void init() { m_previous = QDir::currentPath(); }
-    void cleanup() { QDir::setCurrent(m_previous); }
     void controlsInPlace_data();
     void controlsInPlace();
-
-private:
-    QString m_previous;
 };
 
 void TestLayout::controlsInPlace_data()
@@ -68,11 +63,9 @@ void TestLayout::controlsInPlace()
     QFETCH(QString, form);
     QFETCH(QString, name);
     QFETCH(QRect, twips);
-    StartFolder start;
-    QVERIFY(start.valid);
-    RecordingRun run;
-    auto &[starter, messages, windows] = run;
-    windows.start();
+    QuorvelIn<> quorvel;
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
     QWidget *window = &formNamed(windows, form);
     QWidget *widget = name.isEmpty() ? window : control<QWidget>(*window, name);
     QVERIFY(widget);

@@ -35,15 +35,9 @@ QListView *mapList(WindowSet &windows)
 
 } // namespace
 
-class TestMainWindow : public QObject {
+class TestMainWindow : public WindowTestCase {
     Q_OBJECT
 private slots:
-    void init() { m_previous = QDir::currentPath(); }
-    void cleanup()
-    {
-        QDir::setCurrent(m_previous);
-        QVERIFY(QApplication::topLevelWidgets().isEmpty()); // every window belongs to a test
-    }
     void moves_data();
     void moves();
     void activationRelists();
@@ -64,9 +58,6 @@ private slots:
     void relistKeepsTheSelection();
     void systemActivationRelists();
     void returnFromAnotherProgramListsNothing();
-
-private:
-    QString m_previous;
 };
 
 void TestMainWindow::moves_data()
@@ -79,17 +70,19 @@ void TestMainWindow::moves_data()
     using L = QStringList;
     QTest::newRow("configured start") << true << L{} << L{u"Form1"_s} << u"Form1"_s;
     QTest::newRow("first run") << false << L{} << L{u"Form2"_s} << u"Form2"_s;
-    QTest::newRow("first run, return") << false << L{u"Command3"_s} << L{u"Form1"_s} << u"Form1"_s;
-    QTest::newRow("title picture") << true << L{u"Image1"_s} << L{u"Form2"_s} << u"Form2"_s;
-    QTest::newRow("hint label") << true << L{u"Label1"_s} << L{u"Form2"_s} << u"Form2"_s;
-    QTest::newRow("configure and return") << true << L{u"Image1"_s, u"Command3"_s}
+    QTest::newRow("first run, return") << false << L{u"Form2.Command3"_s} << L{u"Form1"_s}
+                                       << u"Form1"_s;
+    QTest::newRow("title picture") << true << L{u"Form1.Image1"_s} << L{u"Form2"_s} << u"Form2"_s;
+    QTest::newRow("hint label") << true << L{u"Form1.Label1"_s} << L{u"Form2"_s} << u"Form2"_s;
+    QTest::newRow("configure and return") << true << L{u"Form1.Image1"_s, u"Form2.Command3"_s}
                                           << L{u"Form1"_s} << u"Form1"_s;
-    QTest::newRow("logo") << true << L{u"Image3"_s} << L{u"Form1"_s, u"Form3"_s} << u"Form3"_s;
-    QTest::newRow("logo twice") << true << L{u"Image3"_s, u"Image3"_s}
+    QTest::newRow("logo") << true << L{u"Form1.Image3"_s} << L{u"Form1"_s, u"Form3"_s}
+                          << u"Form3"_s;
+    QTest::newRow("logo twice") << true << L{u"Form1.Image3"_s, u"Form1.Image3"_s}
                                 << L{u"Form1"_s, u"Form3"_s} << u"Form3"_s;
-    QTest::newRow("about hides on click") << true << L{u"Image3"_s, u"Form3.click"_s}
+    QTest::newRow("about hides on click") << true << L{u"Form1.Image3"_s, u"Form3"_s}
                                           << L{u"Form1"_s} << u"Form1"_s;
-    QTest::newRow("about hides on its timer") << true << L{u"Image3"_s, u"Form3.Timer2"_s}
+    QTest::newRow("about hides on its timer") << true << L{u"Form1.Image3"_s, u"Form3.Timer2"_s}
                                               << L{u"Form1"_s} << u"Form1"_s;
     QTest::newRow("F2 as the title picture") << true << L{u"F2"_s} << L{u"Form2"_s} << u"Form2"_s;
     QTest::newRow("F1 as the logo") << true << L{u"F1"_s} << L{u"Form1"_s, u"Form3"_s}
@@ -102,10 +95,10 @@ void TestMainWindow::moves_data()
                                                          << u"Form1"_s;
     QTest::newRow("F1 and F2 only in the main window")
         << false << L{u"F1"_s, u"F2"_s} << L{u"Form2"_s} << u"Form2"_s;
-    QTest::newRow("exit") << true << L{u"Command2"_s} << L{} << QString();
-    QTest::newRow("exit with about shown") << true << L{u"Image3"_s, u"Command2"_s} << L{}
-                                           << QString();
-    QTest::newRow("window system closes about") << true << L{u"Image3"_s, u"Form3.close"_s}
+    QTest::newRow("exit") << true << L{u"Form1.Command2"_s} << L{} << QString();
+    QTest::newRow("exit with about shown") << true << L{u"Form1.Image3"_s, u"Form1.Command2"_s}
+                                           << L{} << QString();
+    QTest::newRow("window system closes about") << true << L{u"Form1.Image3"_s, u"Form3.close"_s}
                                                 << L{u"Form1"_s} << u"Form1"_s;
     QTest::newRow("window system closes main") << true << L{u"Form1.close"_s} << L{} << QString();
     QTest::newRow("window system closes configuration")
@@ -118,49 +111,13 @@ void TestMainWindow::moves()
     QFETCH(QStringList, steps);
     QFETCH(QStringList, visible);
     QFETCH(QString, active);
-    StartFolder start(configured);
-    QVERIFY(start.valid);
-    RecordingRun run;
-    auto &[starter, messages, windows] = run;
-    windows.start();
+    QuorvelIn<> quorvel(configured);
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
     QVERIFY(activationSettled(windows));
 
     for (const QString &step : steps) {
-        auto &f1 = windows.form1();
-        const auto key = [](Qt::Key k) {
-            QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget()
-                                                          : QApplication::activeWindow();
-            QVERIFY(target);
-            QTest::keyClick(target, k);
-        };
-        if (step == u"F1")
-            key(Qt::Key_F1);
-        else if (step == u"F2")
-            key(Qt::Key_F2);
-        else if (step == u"Esc")
-            key(Qt::Key_Escape);
-        else if (step == u"Command3")
-            windows.form2().Command3_Click();
-        else if (step == u"Image1")
-            f1.Image1_Click();
-        else if (step == u"Label1")
-            f1.Label1_Click();
-        else if (step == u"Image3")
-            f1.Image3_Click();
-        else if (step == u"Command2")
-            QTest::mouseClick(control<QPushButton>(f1, u"Command2"_s), Qt::LeftButton);
-        else if (step == u"Form3.click")
-            QTest::mouseClick(&windows.form3(), Qt::LeftButton, {}, QPoint(5, 5));
-        else if (step == u"Form3.Timer2")
-            windows.form3().Timer2_Timer();
-        else if (step == u"Form1.close")
-            closeByWindowSystem(f1);
-        else if (step == u"Form2.close")
-            closeByWindowSystem(windows.form2());
-        else if (step == u"Form3.close")
-            closeByWindowSystem(windows.form3());
-        else
-            QFAIL(qPrintable(u"unknown step "_s + step));
+        QVERIFY2(act(windows, step), qPrintable(step));
         QVERIFY(activationSettled(windows));
     }
 
@@ -173,38 +130,36 @@ void TestMainWindow::moves()
 
 void TestMainWindow::activationRelists()
 {
-    StartFolder start;
-    QVERIFY(start.valid);
-    RecordingRun run;
-    auto &[starter, messages, windows] = run;
-    windows.start();
+    QuorvelIn<> quorvel;
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
     QVERIFY(!listed(mapList(windows)).contains(u"new.map"_s));
 
-    windows.form1().Image1_Click();
-    QVERIFY(writeFile(QDir(start.maps).filePath(u"new.map"_s), "x"));
+    QVERIFY(click(windows.form1(), u"Image1"_s));
+    QVERIFY(writeFile(QDir(quorvel.maps).filePath(u"new.map"_s), "x"));
     QVERIFY(!listed(mapList(windows)).contains(u"new.map"_s));
-    windows.form2().Command3_Click();
+    QVERIFY(click(windows.form2(), u"Command3"_s));
     QVERIFY(listed(mapList(windows)).contains(u"new.map"_s));
 
     // The about window hiding gives the main window back, which lists again.
-    windows.form1().Image3_Click();
+    QVERIFY(click(windows.form1(), u"Image3"_s));
     QVERIFY(activationSettled(windows));
-    QVERIFY(writeFile(QDir(start.maps).filePath(u"newer.map"_s), "x"));
-    windows.form3().Label3_Click();
+    QVERIFY(writeFile(QDir(quorvel.maps).filePath(u"newer.map"_s), "x"));
+    QVERIFY(click(windows.form3(), u"Label3"_s));
     QVERIFY(listed(mapList(windows)).contains(u"newer.map"_s));
 }
 
 void TestMainWindow::startListsMapsOnce()
 {
 #ifdef Q_OS_LINUX
-    StartFolder start;
-    QVERIFY(start.valid);
+    QuorvelIn<> quorvel;
+    QVERIFY(quorvel.valid);
     // Every listing opens the folder; the kernel tells each opening of it. (Closings are watched
     // too, because it folds an event into the same one still unread before it.)
     const int watcher = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     QVERIFY(watcher >= 0);
     const auto closeWatcher = qScopeGuard([watcher] { ::close(watcher); });
-    QVERIFY(::inotify_add_watch(watcher, QFile::encodeName(start.maps).constData(),
+    QVERIFY(::inotify_add_watch(watcher, QFile::encodeName(quorvel.maps).constData(),
                                 IN_OPEN | IN_CLOSE_NOWRITE) >= 0);
     const auto openings = [watcher] {
         int count = 0;
@@ -219,17 +174,16 @@ void TestMainWindow::startListsMapsOnce()
         return count;
     };
 
-    RecordingRun run;
-    auto &[starter, messages, windows] = run;
-    windows.start();
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
     QVERIFY(activationSettled(windows)); // the window system's activation lists nothing more
     QCOMPARE(listed(mapList(windows)), (QStringList{u"Big.MAP"_s, u"e1l1.map"_s, u"zz.Map"_s}));
     QCOMPARE(openings(), 1);
 
     // Later activations still read it afresh, once each.
-    windows.form1().Image3_Click();
+    QVERIFY(click(windows.form1(), u"Image3"_s));
     QVERIFY(activationSettled(windows));
-    windows.form3().Label3_Click();
+    QVERIFY(click(windows.form3(), u"Label3"_s));
     QCOMPARE(openings(), 1);
 #else
     QSKIP("counts the openings of the maps folder with inotify, which only Linux has");
@@ -238,24 +192,21 @@ void TestMainWindow::startListsMapsOnce()
 
 void TestMainWindow::listsMapsIgnoringCase()
 {
-    StartFolder start;
-    QVERIFY(start.valid);
+    QuorvelIn<> quorvel;
+    QVERIFY(quorvel.valid);
     // Hidden files are not listed, such as the copies that archivers of other systems leave.
-    QVERIFY(writeFile(QDir(start.maps).filePath(u"._e1l1.map"_s), "x"));
-    QVERIFY(writeFile(QDir(start.maps).filePath(u".hidden.map"_s), "x"));
-    RecordingRun run;
-    auto &[starter, messages, windows] = run;
-    windows.start();
+    QVERIFY(writeFile(QDir(quorvel.maps).filePath(u"._e1l1.map"_s), "x"));
+    QVERIFY(writeFile(QDir(quorvel.maps).filePath(u".hidden.map"_s), "x"));
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
     QCOMPARE(listed(mapList(windows)), (QStringList{u"Big.MAP"_s, u"e1l1.map"_s, u"zz.Map"_s}));
 }
 
 void TestMainWindow::noSelection()
 {
-    StartFolder start;
-    QVERIFY(start.valid);
-    RecordingRun run;
-    auto &[starter, messages, windows] = run;
-    windows.start();
+    QuorvelIn<> quorvel;
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
     QTest::mouseClick(control<QPushButton>(windows.form1(), u"Command1"_s), Qt::LeftButton);
 
     QCOMPARE(messages.shown.size(), 1);
@@ -268,14 +219,13 @@ void TestMainWindow::noSelection()
 
 void TestMainWindow::failedLaunchGoesToConfiguration()
 {
-    StartFolder start;
-    QVERIFY(start.valid);
-    QVERIFY(QDir(start.game).removeRecursively()); // the saved game folder is gone
-    RecordingRun run;
-    auto &[starter, messages, windows] = run;
-    windows.start();
+    QuorvelIn<> quorvel;
+    QVERIFY(quorvel.valid);
+    QVERIFY(QDir(quorvel.game).removeRecursively()); // the saved game folder is gone
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
     QVERIFY(selectLine(mapList(windows), u"e1l1.map"_s));
-    windows.form1().Command1_Click();
+    QVERIFY(click(windows.form1(), u"Command1"_s));
 
     QCOMPARE(messages.shown.size(), 1);
     QCOMPARE(messages.shown[0].text, u"Check Quorvel Configuration"_s);
@@ -284,19 +234,18 @@ void TestMainWindow::failedLaunchGoesToConfiguration()
     QVERIFY(starter.programs.isEmpty());
     QCOMPARE(visibleForms(windows), QStringList{u"Form2"_s});
 
-    windows.form2().Command3_Click();
+    QVERIFY(click(windows.form2(), u"Command3"_s));
     QCOMPARE(visibleForms(windows), QStringList{u"Form1"_s});
 }
 
 void TestMainWindow::launchesTheGame()
 {
-    StartFolder start;
-    QVERIFY(start.valid);
-    FakeGame game(start.game);
+    QuorvelIn<GameRun> quorvel;
+    QVERIFY(quorvel.valid);
+    FakeGame game(quorvel.game);
     QVERIFY(game.isInstalled());
-    GameRun run;
-    auto &[starter, messages, windows] = run;
-    windows.start();
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
     QListView *list = mapList(windows);
     list->setFocus();
     QTest::keyClick(list, Qt::Key_Down); // the first map
@@ -307,28 +256,26 @@ void TestMainWindow::launchesTheGame()
     QVERIFY(started);
     QCOMPARE(started->arguments,
              (QStringList{u"-map"_s,
-                          QDir::toNativeSeparators(QDir(start.maps).filePath(u"e1l1.map"_s))}));
-    QCOMPARE(started->workingDirectory, QDir::toNativeSeparators(start.game));
+                          QDir::toNativeSeparators(QDir(quorvel.maps).filePath(u"e1l1.map"_s))}));
+    QCOMPARE(started->workingDirectory, QDir::toNativeSeparators(quorvel.game));
     QVERIFY(messages.shown.isEmpty());
     QCOMPARE(visibleForms(windows), QStringList{u"Form1"_s});
 }
 
 void TestMainWindow::missingMapsFolderIsToldInTheList()
 {
-    StartFolder start(true, false);
-    QVERIFY(start.valid);
-    RecordingRun run;
-    auto &[starter, messages, windows] = run;
-    windows.start();
+    QuorvelIn<> quorvel(true, false);
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
     // Start-up could not list the maps, so the player is sent to configuration first.
     QCOMPARE(visibleForms(windows), QStringList{u"Form2"_s});
-    windows.form2().Command3_Click();
+    QVERIFY(click(windows.form2(), u"Command3"_s));
 
     QCOMPARE(visibleForms(windows), QStringList{u"Form1"_s});
     const auto *list = control<quorvel::runtime::FileListBox>(windows.form1(), u"File1"_s);
     QVERIFY(list);
     QCOMPARE(list->fileNames(), QStringList{});
-    QVERIFY2(list->placeholderText().contains(QDir::toNativeSeparators(start.maps)),
+    QVERIFY2(list->placeholderText().contains(QDir::toNativeSeparators(quorvel.maps)),
              qPrintable(list->placeholderText()));
     // Told apart from a folder that is there but has no maps.
     QVERIFY2(list->placeholderText().contains(u"cannot be read"_s),
@@ -336,21 +283,19 @@ void TestMainWindow::missingMapsFolderIsToldInTheList()
     QVERIFY(messages.shown.isEmpty());
 
     // Once the folder is there, the next activation lists it.
-    QVERIFY(writeFile(QDir(start.maps).filePath(u"a.map"_s), "x"));
-    windows.form1().Image3_Click();
+    QVERIFY(writeFile(QDir(quorvel.maps).filePath(u"a.map"_s), "x"));
+    QVERIFY(click(windows.form1(), u"Image3"_s));
     QVERIFY(activationSettled(windows));
-    windows.form3().Form_Click();
+    QVERIFY(click(windows.form3()));
     QCOMPARE(list->fileNames(), QStringList{u"a.map"_s});
     QVERIFY(list->placeholderText().isEmpty());
 }
 
 void TestMainWindow::hintHidesAtFirstTick()
 {
-    StartFolder start;
-    QVERIFY(start.valid);
-    RecordingRun run;
-    auto &[starter, messages, windows] = run;
-    windows.start();
+    QuorvelIn<> quorvel;
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
     auto &form = windows.form1();
     auto *hint = control<QLabel>(form, u"Label1"_s);
     QVERIFY(hint->isVisible());
@@ -359,9 +304,9 @@ void TestMainWindow::hintHidesAtFirstTick()
     QVERIFY(!form.timer1().isSingleShot());
     form.Timer1_Timer();
     QVERIFY(!hint->isVisible());
-    form.Image1_Click();
+    QVERIFY(click(form, u"Image1"_s));
     form.Timer1_Timer();
-    windows.form2().Command3_Click();
+    QVERIFY(click(windows.form2(), u"Command3"_s));
     QVERIFY(!hint->isVisible()); // and it never comes back
 
     // The timer is what calls the handler: a fresh window with the interval cut short.
@@ -377,21 +322,16 @@ void TestMainWindow::hintHidesAtFirstTick()
 
 void TestMainWindow::aboutHidingBehindAnotherProgram()
 {
-    StartFolder start;
-    QVERIFY(start.valid);
-    RecordingRun run;
-    auto &[starter, messages, windows] = run;
-    windows.start();
-    windows.form1().Image3_Click();
+    QuorvelIn<> quorvel;
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
+    QVERIFY(click(windows.form1(), u"Image3"_s));
     QVERIFY(activationSettled(windows));
 
     // Another program comes to the front (the game, most often).
     QWidget game;
-    game.setObjectName(u"game"_s);
-    game.show();
-    game.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&game));
-    QVERIFY(writeFile(QDir(start.maps).filePath(u"late.map"_s), "x"));
+    QVERIFY(anotherProgramInFront(game));
+    QVERIFY(writeFile(QDir(quorvel.maps).filePath(u"late.map"_s), "x"));
 
     windows.form3().Timer2_Timer();
     QVERIFY(!windows.form3().isVisible());
@@ -402,18 +342,16 @@ void TestMainWindow::aboutHidingBehindAnotherProgram()
 
     // Opened again, it is a fresh activation: the notice is back in place of the web address.
     windows.form3().Timer1_Timer();
-    windows.form1().Image3_Click();
+    QVERIFY(click(windows.form1(), u"Image3"_s));
     QVERIFY(control<QWidget>(windows.form3(), u"Label2"_s)->isVisible());
     QVERIFY(!control<QWidget>(windows.form3(), u"Label4"_s)->isVisible());
 }
 
 void TestMainWindow::tabOrder()
 {
-    StartFolder start;
-    QVERIFY(start.valid);
-    RecordingRun run;
-    auto &[starter, messages, windows] = run;
-    windows.start();
+    QuorvelIn<> quorvel;
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
     auto &form = windows.form1();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     QCOMPARE(QApplication::focusWidget(), control<QWidget>(form, u"File1"_s));
@@ -437,11 +375,9 @@ void TestMainWindow::picturesAndHintAnswerClicks()
 {
     QFETCH(QString, name);
     QFETCH(QStringList, visible);
-    StartFolder start;
-    QVERIFY(start.valid);
-    RecordingRun run;
-    auto &[starter, messages, windows] = run;
-    windows.start();
+    QuorvelIn<> quorvel;
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
     QVERIFY(activationSettled(windows));
     auto *target = control<QWidget>(windows.form1(), name);
     QVERIFY(target);
@@ -471,13 +407,11 @@ void TestMainWindow::releaseElsewhereIsNoClick()
     QFETCH(QString, form);
     QFETCH(QString, name);
     QFETCH(QStringList, clicked);
-    StartFolder start;
-    QVERIFY(start.valid);
-    RecordingRun run;
-    auto &[starter, messages, windows] = run;
-    windows.start();
+    QuorvelIn<> quorvel;
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
     if (form == u"Form3")
-        windows.form1().Image3_Click();
+        QVERIFY(click(windows.form1(), u"Image3"_s));
     QVERIFY(activationSettled(windows));
     const QStringList before = visibleForms(windows);
     QWidget &window = formNamed(windows, form);
@@ -499,20 +433,18 @@ void TestMainWindow::releaseElsewhereIsNoClick()
 
 void TestMainWindow::failedRelistEmptiesTheList()
 {
-    StartFolder start;
-    QVERIFY(start.valid);
-    RecordingRun run;
-    auto &[starter, messages, windows] = run;
-    windows.start();
+    QuorvelIn<> quorvel;
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
     auto *list = control<quorvel::runtime::FileListBox>(windows.form1(), u"File1"_s);
     QVERIFY(list->selectFileName(u"e1l1.map"_s));
     QVERIFY(!list->fileNames().isEmpty());
 
     // The folder goes while the about window is in front; the main window lists it again.
-    windows.form1().Image3_Click();
+    QVERIFY(click(windows.form1(), u"Image3"_s));
     QVERIFY(activationSettled(windows));
-    QVERIFY(QDir(start.maps).removeRecursively());
-    windows.form3().Form_Click();
+    QVERIFY(QDir(quorvel.maps).removeRecursively());
+    QVERIFY(click(windows.form3()));
     QCOMPARE(windows.activeForm(), &windows.form1());
 
     // No name is left to launch that is no longer there.
@@ -526,18 +458,16 @@ void TestMainWindow::failedRelistEmptiesTheList()
 
 void TestMainWindow::relistKeepsTheSelection()
 {
-    StartFolder start;
-    QVERIFY(start.valid);
-    RecordingRun run;
-    auto &[starter, messages, windows] = run;
-    windows.start();
+    QuorvelIn<> quorvel;
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
     auto *list = control<quorvel::runtime::FileListBox>(windows.form1(), u"File1"_s);
     QVERIFY(selectLine(list, u"zz.Map"_s));
 
-    windows.form1().Image3_Click();
+    QVERIFY(click(windows.form1(), u"Image3"_s));
     QVERIFY(activationSettled(windows));
-    QVERIFY(writeFile(QDir(start.maps).filePath(u"a.map"_s), "x")); // before it, in the list
-    windows.form3().Form_Click();
+    QVERIFY(writeFile(QDir(quorvel.maps).filePath(u"a.map"_s), "x")); // before it, in the list
+    QVERIFY(click(windows.form3()));
 
     QVERIFY(list->fileNames().contains(u"a.map"_s)); // listed again...
     QCOMPARE(list->fileName(), u"zz.Map"_s); // ...and the map chosen still chosen
@@ -548,15 +478,13 @@ void TestMainWindow::systemActivationRelists()
 {
     // A click on the main window while the about window is in front: the window system
     // activates the main window, which lists the maps again.
-    StartFolder start;
-    QVERIFY(start.valid);
-    RecordingRun run;
-    auto &[starter, messages, windows] = run;
-    windows.start();
-    windows.form1().Image3_Click();
+    QuorvelIn<> quorvel;
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
+    QVERIFY(click(windows.form1(), u"Image3"_s));
     QVERIFY(activationSettled(windows));
     QCOMPARE(windows.activeForm(), &windows.form3());
-    QVERIFY(writeFile(QDir(start.maps).filePath(u"new.map"_s), "x"));
+    QVERIFY(writeFile(QDir(quorvel.maps).filePath(u"new.map"_s), "x"));
 
     windows.form1().activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&windows.form1()));
@@ -568,21 +496,16 @@ void TestMainWindow::systemActivationRelists()
 void TestMainWindow::returnFromAnotherProgramListsNothing()
 {
     // Coming back to the main window from another program is no move between Quorvel's windows.
-    StartFolder start;
-    QVERIFY(start.valid);
-    RecordingRun run;
-    auto &[starter, messages, windows] = run;
-    windows.start();
+    QuorvelIn<> quorvel;
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
     QVERIFY(activationSettled(windows));
     auto *list = control<quorvel::runtime::FileListBox>(windows.form1(), u"File1"_s);
     QVERIFY(selectLine(list, u"e1l1.map"_s));
 
     QWidget other;
-    other.setObjectName(u"other"_s);
-    other.show();
-    other.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&other));
-    QVERIFY(writeFile(QDir(start.maps).filePath(u"new.map"_s), "x"));
+    QVERIFY(anotherProgramInFront(other));
+    QVERIFY(writeFile(QDir(quorvel.maps).filePath(u"new.map"_s), "x"));
     windows.form1().activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&windows.form1()));
     QVERIFY(activationSettled(windows));

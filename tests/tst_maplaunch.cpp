@@ -3,6 +3,7 @@
 #include "runtime/paths.h"
 
 #include "fakegame.h"
+#include "testcase.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,11 +27,9 @@ public:
 
 } // namespace
 
-class TestMapLaunch : public QObject {
+class TestMapLaunch : public QuorvelTestCase {
     Q_OBJECT
 private slots:
-    void init() { m_previous = QDir::currentPath(); }
-    void cleanup() { QDir::setCurrent(m_previous); }
     void joinsMapPath_data();
     void joinsMapPath();
     void passesHostileNamesAsOneArgument_data();
@@ -40,9 +39,6 @@ private slots:
     void badConfiguration();
     void findsGameIgnoringCase();
     void markerFolderUnderCurrentDirectory();
-
-private:
-    QString m_previous;
 };
 
 void TestMapLaunch::joinsMapPath_data()

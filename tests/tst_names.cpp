@@ -85,21 +85,12 @@ bool openFolderLine(quorvel::windows::WindowSet &windows, const QString &text)
 
 } // namespace
 
-class TestNames : public QObject {
+class TestNames : public WindowTestCase {
     Q_OBJECT
 private slots:
-    void init() { m_previous = QDir::currentPath(); }
-    void cleanup()
-    {
-        QDir::setCurrent(m_previous);
-        QVERIFY(QApplication::topLevelWidgets().isEmpty());
-    }
     void throughLaunchSaveAndNextStart_data();
     void throughLaunchSaveAndNextStart();
     void nulInTheFolderIsNoFolder();
-
-private:
-    QString m_previous;
 };
 
 void TestNames::throughLaunchSaveAndNextStart_data()
@@ -160,7 +151,7 @@ void TestNames::throughLaunchSaveAndNextStart()
         QCOMPARE(visibleForms(windows), QStringList{u"Form1"_s});
         QVERIFY(listed(mapList(windows)).contains(shownMap));
         QVERIFY(selectLine(mapList(windows), shownMap));
-        windows.form1().Command1_Click();
+        QVERIFY(click(windows.form1(), u"Command1"_s));
         QCOMPARE(messages.shown.size(), 0);
         const auto started = fake.waitForStart();
         QVERIFY(started);
@@ -170,7 +161,7 @@ void TestNames::throughLaunchSaveAndNextStart()
 
         // The folder list, now at the game folder, goes up to the start folder and down again,
         // by the names it shows; "Update" saves the folder it opened.
-        windows.form1().Image1_Click();
+        QVERIFY(click(windows.form1(), u"Image1"_s));
         auto *dirs = control<DirListBox>(windows.form2(), u"Dir1"_s);
         QCOMPARE(dirs->path(), decodeName(game));
         QVERIFY(openFolderLine(windows, shownStart));
@@ -196,7 +187,7 @@ void TestNames::throughLaunchSaveAndNextStart()
     QCOMPARE(visibleForms(windows), QStringList{u"Form1"_s});
     QCOMPARE(windows.values().DukePath, decodeName(game));
     QVERIFY(selectLine(mapList(windows), shownMap));
-    windows.form1().Command1_Click();
+    QVERIFY(click(windows.form1(), u"Command1"_s));
     QCOMPARE(messages.shown.size(), 0);
     const auto started = fake.waitForStart();
     QVERIFY(started);
@@ -224,7 +215,7 @@ void TestNames::nulInTheFolderIsNoFolder()
     windows.start();
     QCOMPARE(windows.values().DukePath, decodeName(start) + u"/ga\0mes"_s);
     QVERIFY(mapList(windows)->selectFileName(u"e1l1.map"_s));
-    windows.form1().Command1_Click();
+    QVERIFY(click(windows.form1(), u"Command1"_s));
     QCOMPARE(messages.shown.size(), 1);
     QCOMPARE(messages.shown[0].text, u"Check Quorvel Configuration"_s);
     QCOMPARE(visibleForms(windows), QStringList{u"Form2"_s});

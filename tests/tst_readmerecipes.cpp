@@ -4,6 +4,7 @@
 #include "core/maplaunch.h"
 
 #include "fakegame.h"
+#include "testcase.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,17 +67,12 @@ private:
 
 } // namespace
 
-class TestReadmeRecipes : public QObject {
+class TestReadmeRecipes : public QuorvelTestCase {
     Q_OBJECT
 private slots:
-    void init() { m_previous = QDir::currentPath(); }
-    void cleanup() { QDir::setCurrent(m_previous); }
     void startsThePort_data();
     void startsThePort();
     void everyScriptIsRun();
-
-private:
-    QString m_previous;
 };
 
 // In the expected arguments, {game} stands for the game folder, {map} for the map's full path,

@@ -56,7 +56,7 @@ struct BoxAnswerer {
 
 } // namespace
 
-class TestRealWindows : public QObject {
+class TestRealWindows : public QuorvelTestCase {
     Q_OBJECT
 private slots:
     // A real window system: X on Linux, Windows' own (under Wine in tools/windows.sh).
@@ -65,26 +65,20 @@ private slots:
 #else
     void initTestCase() { QCOMPARE(QGuiApplication::platformName(), u"xcb"_s); }
 #endif
-    void init() { m_previous = QDir::currentPath(); }
-    void cleanup() { QDir::setCurrent(m_previous); }
     void firstRunByKeyboard();
     void aboutWindowByMouse();
     void failedLaunchShowsTheBox();
     void aboutHidesBehindAnotherProgram();
-
-private:
-    QString m_previous;
 };
 
 void TestRealWindows::firstRunByKeyboard()
 {
-    StartFolder start(false);
-    QVERIFY(start.valid);
-    FakeGame game(start.game);
+    QuorvelIn<RealRun> quorvel(false);
+    QVERIFY(quorvel.valid);
+    FakeGame game(quorvel.game);
     QVERIFY(game.isInstalled());
-    RealRun run;
-    auto &[starter, boxes, windows] = run;
-    windows.start();
+    QVERIFY(quorvel.start());
+    auto &[starter, boxes, windows] = quorvel.run;
     QVERIFY(QTest::qWaitForWindowActive(&windows.form2()));
     QTRY_COMPARE(focusName(), u"Drive1"_s);
 
@@ -93,7 +87,7 @@ void TestRealWindows::firstRunByKeyboard()
     QCOMPARE(focusName(), u"Dir1"_s);
     type(Qt::Key_Down);
     type(Qt::Key_Return);
-    QTRY_COMPARE(windows.values().DukePath, QDir::toNativeSeparators(start.game));
+    QTRY_COMPARE(windows.values().DukePath, QDir::toNativeSeparators(quorvel.game));
 
     // Select the game in the file list, back to "Update", press it.
     type(Qt::Key_Tab);
@@ -103,8 +97,8 @@ void TestRealWindows::firstRunByKeyboard()
     type(Qt::Key_Backtab);
     QCOMPARE(focusName(), u"Command1"_s);
     type(Qt::Key_Space);
-    const QString gameFolder = QDir::toNativeSeparators(start.game);
-    QTRY_COMPARE(readFile(start.ini), "[Dukepath]\r\n" + gameFolder.toUtf8() + "\r\n\r\n");
+    const QString gameFolder = QDir::toNativeSeparators(quorvel.game);
+    QTRY_COMPARE(readFile(quorvel.ini), "[Dukepath]\r\n" + gameFolder.toUtf8() + "\r\n\r\n");
     QCOMPARE(control<QLineEdit>(windows.form2(), u"Text1"_s)->text(), gameFolder);
 
     // "Return to Quorvel", then the main road: a map, Tab to the launch button, Enter.
@@ -124,27 +118,25 @@ void TestRealWindows::firstRunByKeyboard()
 
     const auto started = game.waitForStart();
     QVERIFY(started);
-    QCOMPARE(started->workingDirectory, QDir::toNativeSeparators(start.game));
+    QCOMPARE(started->workingDirectory, QDir::toNativeSeparators(quorvel.game));
     QCOMPARE(started->arguments,
              (QStringList{u"-map"_s,
-                          QDir::toNativeSeparators(QDir(start.maps).filePath(u"e1l1.map"_s))}));
+                          QDir::toNativeSeparators(QDir(quorvel.maps).filePath(u"e1l1.map"_s))}));
     QVERIFY(windows.form1().isVisible());
 }
 
 void TestRealWindows::aboutWindowByMouse()
 {
-    StartFolder start;
-    QVERIFY(start.valid);
-    RecordingRun run;
-    auto &[starter, messages, windows] = run;
-    windows.start();
+    QuorvelIn<> quorvel;
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
     QVERIFY(QTest::qWaitForWindowActive(&windows.form1()));
     QWidget *logo = control<QWidget>(windows.form1(), u"Image3"_s);
     QTest::mouseClick(logo, Qt::LeftButton, {}, logo->rect().center());
     QVERIFY(QTest::qWaitForWindowActive(&windows.form3()));
     QVERIFY(windows.form1().isVisible());
 
-    QVERIFY(writeFile(QDir(start.maps).filePath(u"late.map"_s), "x"));
+    QVERIFY(writeFile(QDir(quorvel.maps).filePath(u"late.map"_s), "x"));
     QWidget *version = control<QWidget>(windows.form3(), u"Label1"_s);
     QTest::mouseClick(version, Qt::LeftButton, {}, version->rect().center());
     QTRY_VERIFY(!windows.form3().isVisible());
@@ -156,12 +148,11 @@ void TestRealWindows::aboutWindowByMouse()
 
 void TestRealWindows::failedLaunchShowsTheBox()
 {
-    StartFolder start;
-    QVERIFY(start.valid);
+    QuorvelIn<RealRun> quorvel;
+    QVERIFY(quorvel.valid);
     // The saved folder has no game in it.
-    RealRun run;
-    auto &[starter, boxes, windows] = run;
-    windows.start();
+    QVERIFY(quorvel.start());
+    auto &[starter, boxes, windows] = quorvel.run;
     QVERIFY(QTest::qWaitForWindowActive(&windows.form1()));
     QVERIFY(control<quorvel::runtime::FileListBox>(windows.form1(), u"File1"_s)
                 ->selectFileName(u"zz.Map"_s));
@@ -178,22 +169,17 @@ void TestRealWindows::failedLaunchShowsTheBox()
 
 void TestRealWindows::aboutHidesBehindAnotherProgram()
 {
-    StartFolder start;
-    QVERIFY(start.valid);
-    RecordingRun run;
-    auto &[starter, messages, windows] = run;
-    windows.start();
+    QuorvelIn<> quorvel;
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
     QVERIFY(QTest::qWaitForWindowActive(&windows.form1()));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
     QVERIFY(QTest::qWaitForWindowActive(&windows.form3()));
 
     // Another window takes the X input focus, as the game does when it starts.
     QWidget game;
-    game.resize(200, 100);
-    game.show();
-    game.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&game));
-    QVERIFY(writeFile(QDir(start.maps).filePath(u"late.map"_s), "x"));
+    QVERIFY(anotherProgramInFront(game));
+    QVERIFY(writeFile(QDir(quorvel.maps).filePath(u"late.map"_s), "x"));
 
     windows.form3().Timer2_Timer();
     QVERIFY(!windows.form3().isVisible());

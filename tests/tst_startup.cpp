@@ -2,6 +2,7 @@
 #include "core/startup.h"
 
 #include "fakegame.h"
+#include "testcase.h"
 #include "recordingmaplist.h"
 
 #include <QDir>
@@ -10,16 +11,11 @@
 
 using namespace Qt::StringLiterals;
 
-class TestStartup : public QObject {
+class TestStartup : public QuorvelTestCase {
     Q_OBJECT
 private slots:
-    void init() { m_previous = QDir::currentPath(); }
-    void cleanup() { QDir::setCurrent(m_previous); }
     void decidesFirstWindow_data();
     void decidesFirstWindow();
-
-private:
-    QString m_previous;
 };
 
 void TestStartup::decidesFirstWindow_data()

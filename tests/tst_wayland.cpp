@@ -17,16 +17,11 @@
 
 using namespace Qt::StringLiterals;
 
-class TestWayland : public QObject {
+class TestWayland : public QuorvelTestCase {
     Q_OBJECT
 private slots:
-    void init() { m_previous = QDir::currentPath(); }
-    void cleanup() { QDir::setCurrent(m_previous); }
     void platformChosen();
     void windowsLook();
-
-private:
-    QString m_previous;
 };
 
 void TestWayland::platformChosen()
@@ -39,12 +34,10 @@ void TestWayland::platformChosen()
 
 void TestWayland::windowsLook()
 {
-    StartFolder start;
-    QVERIFY(start.valid);
-    RecordingRun run;
-    auto &[starter, messages, windows] = run;
-    windows.start();
-    windows.form1().Image3_Click();
+    QuorvelIn<> quorvel;
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
+    QVERIFY(click(windows.form1(), u"Image3"_s));
     QVERIFY(QTest::qWaitForWindowExposed(&windows.form1()));
     QVERIFY(QTest::qWaitForWindowExposed(&windows.form3()));
     const bool wayland = QGuiApplication::platformName() == u"wayland";

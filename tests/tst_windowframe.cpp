@@ -66,19 +66,14 @@ QList<quint32> frameExtents(const QWidget &window)
 
 } // namespace
 
-class TestWindowFrame : public QObject {
+class TestWindowFrame : public QuorvelTestCase {
     Q_OBJECT
 private slots:
     void initTestCase() { QCOMPARE(QGuiApplication::platformName(), u"xcb"_s); }
-    void init() { m_previous = QDir::currentPath(); }
-    void cleanup() { QDir::setCurrent(m_previous); }
     void borderWithoutTitleBar_data();
     void borderWithoutTitleBar();
     void messageBoxShowsItsTitle_data();
     void messageBoxShowsItsTitle();
-
-private:
-    QString m_previous;
 };
 
 void TestWindowFrame::borderWithoutTitleBar_data()
@@ -91,15 +86,13 @@ void TestWindowFrame::borderWithoutTitleBar_data()
 void TestWindowFrame::borderWithoutTitleBar()
 {
     QFETCH(QString, form);
-    StartFolder start;
-    QVERIFY(start.valid);
-    RecordingRun run;
-    auto &[starter, messages, windows] = run;
-    windows.start();
+    QuorvelIn<> quorvel;
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
     if (form == u"Form2")
-        windows.form1().Image1_Click();
+        QVERIFY(click(windows.form1(), u"Image1"_s));
     else if (form == u"Form3")
-        windows.form1().Image3_Click();
+        QVERIFY(click(windows.form1(), u"Image3"_s));
     QWidget &window = formNamed(windows, form);
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -129,11 +122,9 @@ void TestWindowFrame::messageBoxShowsItsTitle()
 {
     QFETCH(QString, text);
     QFETCH(QString, title);
-    StartFolder start;
-    QVERIFY(start.valid);
-    RecordingRun run;
-    auto &[starter, messages, windows] = run;
-    windows.start();
+    QuorvelIn<> quorvel;
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
     QVERIFY(QTest::qWaitForWindowExposed(&windows.form1()));
 
     // Measured while the box is up, then answered as a player would.

@@ -5,6 +5,7 @@
 #include "windows/form3.h"
 
 #include <QCloseEvent>
+#include <QHash>
 #include <QItemSelectionModel>
 #include <QTest>
 
@@ -26,6 +27,69 @@ StartFolder::StartFolder(bool configured, bool withMaps)
     if (configured)
         ok = ok && writeFile(ini, "[Dukepath]\r\n" + game.toUtf8() + "\r\n\r\n");
     valid = ok && QDir::setCurrent(dir.path());
+}
+
+void WindowTestCase::cleanup()
+{
+    QuorvelTestCase::cleanup();
+    QVERIFY(QApplication::topLevelWidgets().isEmpty()); // every window belongs to a test
+}
+
+bool click(QWidget &form, const QString &name)
+{
+    QWidget *target = name.isEmpty() ? &form : control<QWidget>(form, name);
+    if (!target || !target->isVisible() || !target->isEnabled()) {
+        qWarning("%s cannot be clicked", qPrintable(form.objectName() + u'.' + name));
+        return false;
+    }
+    const QPoint where = name.isEmpty() ? QPoint(3, 3) : target->rect().center();
+    QTest::mouseClick(target, Qt::LeftButton, {}, where);
+    return true;
+}
+
+bool press(Qt::Key key)
+{
+    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget()
+                                                  : QApplication::activeWindow();
+    if (!target) {
+        qWarning("no window to take the key");
+        return false;
+    }
+    QTest::keyClick(target, key);
+    return true;
+}
+
+bool act(quorvel::windows::WindowSet &windows, const QString &step)
+{
+    static const QHash<QString, Qt::Key> keys{
+        {u"F1"_s, Qt::Key_F1}, {u"F2"_s, Qt::Key_F2}, {u"Esc"_s, Qt::Key_Escape}};
+    if (const auto key = keys.constFind(step); key != keys.cend())
+        return press(*key);
+
+    const QString formName = step.section(u'.', 0, 0);
+    const QString part = step.section(u'.', 1);
+    if (formName != u"Form1" && formName != u"Form2" && formName != u"Form3") {
+        qWarning("unknown step %s", qPrintable(step));
+        return false;
+    }
+    QWidget &form = formNamed(windows, formName);
+    if (part == u"close") {
+        closeByWindowSystem(form);
+        return true;
+    }
+    if (step == u"Form1.Timer1") {
+        windows.form1().Timer1_Timer();
+        return true;
+    }
+    if (step == u"Form3.Timer1") {
+        windows.form3().Timer1_Timer();
+        return true;
+    }
+    if (step == u"Form3.Timer2") {
+        windows.form3().Timer2_Timer();
+        return true;
+    }
+    return click(form, part);
 }
 
 QStringList visibleForms(quorvel::windows::WindowSet &windows)
@@ -71,6 +135,15 @@ void closeByWindowSystem(QWidget &form)
 {
     QCloseEvent close;
     QApplication::sendEvent(&form, &close);
+}
+
+bool anotherProgramInFront(QWidget &other)
+{
+    other.setObjectName(u"game"_s);
+    other.resize(200, 100);
+    other.show();
+    other.activateWindow();
+    return QTest::qWaitForWindowActive(&other);
 }
 
 bool activationSettled(quorvel::windows::WindowSet &windows)

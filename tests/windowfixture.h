@@ -7,6 +7,7 @@
 
 #include "fakegame.h"
 #include "recording.h"
+#include "testcase.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -18,20 +19,21 @@
 // It becomes the current directory until the fixture goes.
 struct StartFolder {
     explicit StartFolder(bool configured = true, bool withMaps = true);
-    ~StartFolder() { QDir::setCurrent(previous); }
     StartFolder(const StartFolder &) = delete;
     StartFolder &operator=(const StartFolder &) = delete;
     QString path(const QString &name) const { return QDir(dir.path()).filePath(name); }
 
-    QString previous = QDir::currentPath();
     QTemporaryDir dir;
     QString game;
     QString maps;
     QString ini;
     bool valid = false;
+
+private:
+    KeepCurrentDirectory m_here; // after `dir`, which it lets go again
 };
 
-// Quorvel with the given process start and message boxes, as the window tests run it:
+// Quorvel with the given process start and message boxes:
 //     RecordingRun run;
 //     auto &[starter, messages, windows] = run;
 template <typename Starter, typename Messages>
@@ -47,6 +49,49 @@ using GameRun = QuorvelRun<quorvel::runtime::SystemProcessStarter, RecordingMess
 // Everything real: the game and the modal boxes.
 using RealRun = QuorvelRun<quorvel::runtime::SystemProcessStarter,
                            quorvel::runtime::SystemMessageBoxes>;
+
+// Quorvel started in a start folder of its own, as the window tests run it; the current directory
+// is back where it was once it goes:
+//     QuorvelIn<> quorvel;        // or QuorvelIn<GameRun> quorvel(false) for a first run
+//     ...                         // what the folder needs before the start
+//     QVERIFY(quorvel.start());
+//     auto &[starter, messages, windows] = quorvel.run;
+template <typename Run = RecordingRun>
+struct QuorvelIn : StartFolder {
+    using StartFolder::StartFolder;
+    // False when the folder could not be made; then nothing is started.
+    bool start()
+    {
+        if (!valid)
+            return false;
+        run.windows.start();
+        return true;
+    }
+    Run run;
+};
+
+// The window tests' objects: besides the current directory, every window a test showed is gone
+// by its end.
+class WindowTestCase : public QuorvelTestCase {
+    Q_OBJECT
+protected slots:
+    void cleanup();
+};
+
+// What a player does, as one step of a table-driven test:
+//   "Form1.Image1"  a left click in the middle of that control of that form
+//   "Form3"         a left click on the form itself, in a corner away from its controls
+//   "Form3.close"   the window system closing the form (Alt+F4, the task list)
+//   "Form3.Timer2"  that timer of the form going off
+//   "F1" "F2" "Esc" the key, to the widget with the focus
+// The form is created if need be. False, with a warning, for a step it cannot take: an unknown
+// name, or a control hidden or disabled, that a player could not click.
+bool act(quorvel::windows::WindowSet &windows, const QString &step);
+// A left click in the middle of the control `name` of `form`, or on `form` itself, in a corner,
+// when `name` is empty. False when there is no such control or it cannot take a click.
+bool click(QWidget &form, const QString &name = {});
+// A key to the widget with the focus, else to the active window. False when neither exists.
+bool press(Qt::Key key);
 
 QStringList visibleForms(quorvel::windows::WindowSet &windows);
 // "Form1", "Form2" or "Form3" (created if need be).
@@ -66,6 +111,10 @@ bool selectLine(QAbstractItemView *list, const QString &text);
 // Waits until the window system has given the focus to the window the window set made active,
 // as it has by the time a player acts again. False when it never does.
 bool activationSettled(quorvel::windows::WindowSet &windows);
+
+// Another program comes to the front, as the game does once started: `other` is shown and made
+// the active window. False when the window system never makes it active.
+bool anotherProgramInFront(QWidget &other);
 
 // As Alt+F4 or the task list would.
 void closeByWindowSystem(QWidget &form);
