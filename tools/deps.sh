@@ -13,6 +13,8 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libxcb1-dev li
 case "${1:-run}" in
 test)
     packages+=(xvfb xauth x11-xserver-utils desktop-file-utils appstream clang libclang-rt-14-dev)
+    # The layout check of the C++ sources (tools/format.sh): clang-format of Debian 12 itself.
+    packages+=(clang-format-14)
     # The package test: dpkg-buildflags for the hardening flags, dpkg-shlibdeps, and lintian.
     packages+=(dpkg-dev lintian)
     # Frames under a real window manager; Wayland alone and with XWayland on a headless weston;

@@ -6,6 +6,8 @@ src=$(cd "$(dirname "$0")/.." && pwd)
 cd "$src"
 
 bash tools/deps.sh test
+# The sources laid out as .clang-format says, before anything is built.
+bash tools/format.sh
 cmake --preset ci >/dev/null
 cmake --build --preset ci -j "$(nproc)"
 
