@@ -24,8 +24,8 @@ QImage imageFromPixels(QByteArrayView data)
         return {};
     const auto *bytes = reinterpret_cast<const uchar *>(data.data());
     const quint32 width = word(bytes), height = word(bytes + 4), translucent = word(bytes + 8);
-    if (width == 0 || height == 0 || width > MaxSide || height > MaxSide || translucent > 1 ||
-        data.size() != HeaderSize + qsizetype(width) * height * 4)
+    if (width == 0 || height == 0 || width > MaxSide || height > MaxSide || translucent > 1
+        || data.size() != HeaderSize + qsizetype(width) * height * 4)
         return {};
     const auto format = translucent ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
     const uchar *pixels = bytes + HeaderSize;

@@ -125,8 +125,8 @@ struct StartDir {
         mapsFolder = root + "/dukemaps";
         if (::mkdir(game.c_str(), 0755) != 0 || ::mkdir(mapsFolder.c_str(), 0755) != 0)
             fail("cannot make folders in " + root);
-        const QString fakeGame =
-            QCoreApplication::applicationDirPath() + QStringLiteral("/bench_fakegame");
+        const QString fakeGame = QCoreApplication::applicationDirPath()
+                                 + QStringLiteral("/bench_fakegame");
         exe = game + "/duke3d.exe";
         if (!QFile::copy(fakeGame, QString::fromStdString(exe)))
             fail("cannot copy " + fakeGame.toStdString());
@@ -187,8 +187,8 @@ ChildRun runToFirstPaint(const std::string &program, const std::string &folder)
     ::wait4(pid, &status, 0, &usage);
     long long paintedAt = 0;
     ChildRun run;
-    if (std::sscanf(line.c_str(), "%lld %d", &paintedAt, &run.rows) != 2 || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0)
+    if (std::sscanf(line.c_str(), "%lld %d", &paintedAt, &run.rows) != 2 || !WIFEXITED(status)
+        || WEXITSTATUS(status) != 0)
         fail(program + " did not report its first paint (status " + std::to_string(status) + ")");
     run.paintMs = double(paintedAt - start) / 1e6;
     run.rssMiB = double(usage.ru_maxrss) / 1024.0;
@@ -270,8 +270,8 @@ void awaitNoChildren()
 }
 
 // Runs each contender once per round, the first round unmeasured, rotating which goes first.
-std::vector<std::vector<double>>
-interleaved(int runs, const std::vector<std::function<double()>> &contenders)
+std::vector<std::vector<double>> interleaved(int runs,
+                                             const std::vector<std::function<double()>> &contenders)
 {
     std::vector<std::vector<double>> times(contenders.size());
     for (int round = 0; round <= runs; ++round) {
@@ -309,7 +309,8 @@ std::string number(double value)
 
 void printTable(const std::vector<Row> &rows, int runs)
 {
-    std::printf("Offscreen, measured inside the programs: medians of %d interleaved runs\n\n", runs);
+    std::printf("Offscreen, measured inside the programs: medians of %d interleaved runs\n\n",
+                runs);
     std::printf("%-46s %14s %14s %8s %7s  %s\n", "figure", "Quorvel", "floor", "ratio", "goal", "");
     for (const Row &row : rows) {
         const double ratio = row.floor > 0 ? row.ours / row.floor : 0;
@@ -348,7 +349,8 @@ Watched watch(const std::string &watcher, const std::string &folder, const std::
     argv.push_back(const_cast<char *>(program.c_str()));
     argv.push_back(nullptr);
     pid_t pid;
-    const int spawned = ::posix_spawn(&pid, watcher.c_str(), &actions, nullptr, argv.data(), environ);
+    const int spawned = ::posix_spawn(&pid, watcher.c_str(), &actions, nullptr, argv.data(),
+                                      environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     if (spawned != 0)
@@ -369,7 +371,8 @@ Watched watch(const std::string &watcher, const std::string &folder, const std::
     long rssKiB = 0;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0
         || std::sscanf(line.c_str(), "%lf %lf %lf %lf %ld", &run.map, &run.paint, &run.idle,
-                       &run.gap, &rssKiB) != 5)
+                       &run.gap, &rssKiB)
+               != 5)
         fail("watching " + program + " in " + folder + " failed");
     run.rssMiB = double(rssKiB) / 1024.0;
     return run;
@@ -410,8 +413,7 @@ XRow pairedRow(const std::string &figure, const std::vector<double> &ours,
 void printXTable(const std::vector<XRow> &rows, int runs)
 {
     std::printf("Under Xvfb, watched from outside: medians of %d paired rounds\n\n", runs);
-    std::printf("%-50s %12s %12s %8s %8s  %s\n", "figure", "Quorvel", "floor", "ratio", "goal",
-                "");
+    std::printf("%-50s %12s %12s %8s %8s  %s\n", "figure", "Quorvel", "floor", "ratio", "goal", "");
     for (const XRow &row : rows) {
         char ratio[16] = "";
         if (row.ratio > 0)
@@ -428,7 +430,7 @@ void printXTable(const std::vector<XRow> &rows, int runs)
 int main(int argc, char *argv[])
 {
     int runs = 15;
-    std::string only; // one section, for a profiler
+    std::string only;                                      // one section, for a profiler
     std::vector<std::pair<std::string, std::string>> also; // other builds: name, program
     for (int i = 1; i < argc; ++i) {
         const char *equals = i + 1 < argc ? std::strchr(argv[i + 1], '=') : nullptr;
@@ -437,12 +439,13 @@ int main(int argc, char *argv[])
         else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
             only = argv[++i];
         else if (std::strcmp(argv[i], "--also") == 0 && equals) {
-            also.emplace_back(std::string(argv[i + 1], size_t(equals - argv[i + 1])), std::string(equals + 1));
+            also.emplace_back(std::string(argv[i + 1], size_t(equals - argv[i + 1])),
+                              std::string(equals + 1));
             ++i;
         } else
-            fail(std::string("unknown argument ") + argv[i] +
-                 " (usage: bench_run [--runs N] [--only x|start-up|launch|pictures|re-list]"
-                 " [--also NAME=PROGRAM]...)");
+            fail(std::string("unknown argument ") + argv[i]
+                 + " (usage: bench_run [--runs N] [--only x|start-up|launch|pictures|re-list]"
+                   " [--also NAME=PROGRAM]...)");
     }
     const auto wanted = [&only](const char *section) { return only.empty() || only == section; };
     // The programs under the X watcher are told to use xcb; everything else here is offscreen.
@@ -530,8 +533,8 @@ int main(int argc, char *argv[])
                                       withEmpty = measured(program.empty, idle);
             for (size_t i = 0; i < withLarge.size(); ++i)
                 added.push_back(withLarge[i] - withEmpty[i]);
-            xTable.push_back(pairedRow("100,000 entries, added until idle" + who, added,
-                                       read100k, "ms", ours ? 2.0 : 0));
+            xTable.push_back(pairedRow("100,000 entries, added until idle" + who, added, read100k,
+                                       "ms", ours ? 2.0 : 0));
         }
         xTable.push_back(pairedRow("200,000 entries, longest unanswered ping",
                                    measured(hugeRuns, gap), measured(readHuge, self), "ms", 1.0));
@@ -598,8 +601,8 @@ int main(int argc, char *argv[])
                     const long long start = nowNs();
                     posix_spawn_file_actions_addchdir_np(&actions, dir.game.c_str());
                     pid_t pid;
-                    const int spawned =
-                        ::posix_spawn(&pid, dir.exe.c_str(), &actions, nullptr, args, environ);
+                    const int spawned = ::posix_spawn(&pid, dir.exe.c_str(), &actions, nullptr,
+                                                      args, environ);
                     const double ms = double(nowNs() - start) / 1e6;
                     posix_spawn_file_actions_destroy(&actions);
                     if (spawned != 0)
@@ -609,8 +612,8 @@ int main(int argc, char *argv[])
                 },
                 [&] {
                     // The double start made with fork, as Quorvel's was before it used vfork
-                    // and then posix_spawn, without its checks: fork, a new session, fork, exec, waiting (as Quorvel
-                    // does) until a close-on-exec pipe says the exec happened.
+                    // and then posix_spawn, without its checks: fork, a new session, fork, exec,
+                    // waiting (as Quorvel does) until a close-on-exec pipe says the exec happened.
                     char *args[] = {const_cast<char *>(dir.exe.c_str()), const_cast<char *>("-map"),
                                     const_cast<char *>(mapPath.c_str()), nullptr};
                     const long long start = nowNs();
@@ -640,8 +643,8 @@ int main(int argc, char *argv[])
             });
         table.push_back({"launch: Command1_Click vs posix_spawn", median(times[0]),
                          median(times[1]), "ms", 1.5});
-        table.push_back({"  reference: the same with fork()", median(times[2]),
-                         median(times[1]), "ms", 0});
+        table.push_back(
+            {"  reference: the same with fork()", median(times[2]), median(times[1]), "ms", 0});
     }
 
     // 4. The main window's pictures: from the pixels compiled in, as Quorvel shows them, against
@@ -735,8 +738,8 @@ int main(int argc, char *argv[])
                                        });
         for (const int count : counted)
             if (count != entries / 2)
-                fail("a re-list of " + std::to_string(entries) + " entries found " +
-                     std::to_string(count) + " maps");
+                fail("a re-list of " + std::to_string(entries) + " entries found "
+                     + std::to_string(count) + " maps");
         if (main.list->fileName().isEmpty())
             fail("the re-list lost the selection");
         const std::string count = grouped(entries);

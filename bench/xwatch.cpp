@@ -150,8 +150,8 @@ int main(int argc, char *argv[])
         XNextEvent(display, &event);
         if (event.type == CreateNotify && event.xcreatewindow.parent == root) {
             // Watched from its creation, so that no drawing can come before the watching.
-            damages[event.xcreatewindow.window] =
-                XDamageCreate(display, event.xcreatewindow.window, XDamageReportNonEmpty);
+            damages[event.xcreatewindow.window] = XDamageCreate(display, event.xcreatewindow.window,
+                                                                XDamageReportNonEmpty);
             XFlush(display);
         } else if (event.type == MapNotify && event.xmap.event == root && mapped == None) {
             mapped = event.xmap.window;

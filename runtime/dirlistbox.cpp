@@ -45,7 +45,8 @@ private:
         const QStyle *style = option.widget ? option.widget->style() : QApplication::style();
         // Half an icon and a little per step: enough to see the levels, and a path ten folders
         // deep still leaves room for the names in a narrow window.
-        const int step = style->pixelMetric(QStyle::PM_SmallIconSize, &option, option.widget) / 2 + 2;
+        const int step = style->pixelMetric(QStyle::PM_SmallIconSize, &option, option.widget) / 2
+                         + 2;
         return index.data(FolderLineModel::LevelRole).toInt() * step;
     }
 };

@@ -17,10 +17,10 @@ public:
         LevelRole,                   // how many steps the line is indented; the root is 0
     };
     struct Line {
-        QString text;       // the folder's name, or the root's own path
-        QString path;       // the folder with '/' separators, as QDir keeps it
+        QString text; // the folder's name, or the root's own path
+        QString path; // the folder with '/' separators, as QDir keeps it
         int level = 0;
-        bool open = false;  // an ancestor or the current folder
+        bool open = false; // an ancestor or the current folder
     };
 
     using QAbstractListModel::QAbstractListModel;

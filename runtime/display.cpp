@@ -14,11 +14,11 @@
 #include <cstring>
 
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-#define QUORVEL_X11_WAYLAND 1
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-#include <xcb/xcb.h>
+#  define QUORVEL_X11_WAYLAND 1
+#  include <sys/socket.h>
+#  include <sys/un.h>
+#  include <unistd.h>
+#  include <xcb/xcb.h>
 #endif
 
 namespace quorvel::runtime {
@@ -78,8 +78,8 @@ bool waylandAnswers()
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
-    const bool ok =
-        ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+    const bool ok = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address)
+                    == 0;
     ::close(fd);
     return ok;
 }
@@ -250,16 +250,14 @@ void useWindowFrame(QWidget &window)
         return;
     const MotifHints value{HintFunctions | HintDecorations, FunctionResize | FunctionMove,
                            DecorationBorder, 0, 0};
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, hints, hints, 32,
-                        sizeof value / 4, &value);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, hints, hints, 32, sizeof value / 4,
+                        &value);
     xcb_flush(connection);
 }
 
 #else
 
-void useWindowFrame(QWidget &)
-{
-}
+void useWindowFrame(QWidget &) {}
 
 #endif
 

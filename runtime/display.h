@@ -17,9 +17,9 @@ namespace quorvel::runtime {
 struct DisplaysFound {
     // The platforms the user named, in QT_QPA_PLATFORM or with -platform; empty when none.
     QList<QByteArray> chosen;
-    bool x11 = false;         // an X server answers on DISPLAY
-    bool wayland = false;     // a Wayland compositor answers on WAYLAND_DISPLAY
-    bool waylandQt = false;   // and Qt can talk to it (its Wayland plugin is installed)
+    bool x11 = false;       // an X server answers on DISPLAY
+    bool wayland = false;   // a Wayland compositor answers on WAYLAND_DISPLAY
+    bool waylandQt = false; // and Qt can talk to it (its Wayland plugin is installed)
 };
 
 enum class DisplayChoice {

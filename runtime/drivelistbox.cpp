@@ -278,12 +278,20 @@ bool DriveListBox::isShownVolume(const QString &rootPath, const QByteArray &file
     }
     // File systems with no files of the player's in them: kernel interfaces, automount
     // triggers (the real mount replaces them once used), snap and container layers.
-    static const QByteArray pseudo[] = {
-        "proc",        "sysfs",     "devtmpfs",   "devpts",     "cgroup",   "cgroup2",
-        "securityfs",  "debugfs",   "tracefs",    "pstore",     "bpf",      "mqueue",
-        "hugetlbfs",   "configfs",  "fusectl",    "autofs",     "binfmt_misc",
-        "efivarfs",    "rpc_pipefs", "nsfs",      "selinuxfs",  "nfsd",     "overlay",
-        "squashfs",    "fuse.lxcfs", "fuse.gvfsd-fuse", "fuse.portal"};
+    static const QByteArray pseudo[] = {"proc",        "sysfs",
+                                        "devtmpfs",    "devpts",
+                                        "cgroup",      "cgroup2",
+                                        "securityfs",  "debugfs",
+                                        "tracefs",     "pstore",
+                                        "bpf",         "mqueue",
+                                        "hugetlbfs",   "configfs",
+                                        "fusectl",     "autofs",
+                                        "binfmt_misc", "efivarfs",
+                                        "rpc_pipefs",  "nsfs",
+                                        "selinuxfs",   "nfsd",
+                                        "overlay",     "squashfs",
+                                        "fuse.lxcfs",  "fuse.gvfsd-fuse",
+                                        "fuse.portal"};
     if (std::find(std::begin(pseudo), std::end(pseudo), fileSystemType) != std::end(pseudo))
         return false;
     // Memory file systems are scratch space for the system and for sandboxes (/dev/shm,

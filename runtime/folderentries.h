@@ -40,8 +40,9 @@ private:
 enum class EntryKind { File, Folder };
 
 // Calls `take(name, hidden)` with the name of each entry of `folder` of the `kind` asked for
-// ("." and ".." left out), and whether it is marked hidden or system. Returns an empty text, or the system's reason when the folder could not be
-// read: not there, not a folder, a drive that is not ready, access denied.
+// ("." and ".." left out), and whether it is marked hidden or system. Returns an empty text, or the
+// system's reason when the folder could not be read: not there, not a folder, a drive that is not
+// ready, access denied.
 template <typename Take>
 QString forEachEntry(const QString &folder, EntryKind kind, Take take)
 {
@@ -82,10 +83,10 @@ QString forEachEntry(const QString &folder, EntryKind kind, Take take)
 // systems that leave d_type unknown, are followed with one stat each; the others cost none.
 enum class EntryKind { File, Folder };
 
-// Calls `take(name, isKind)` with the raw name (for decodeName()) of each entry of `folder` that may be of the `kind`
-// asked for ("." and ".." left out); `isKind()` tells for sure, with a stat only where one is
-// needed, so a caller can first look at the name. Returns an empty text, or the system's reason
-// when the folder could not be opened or read to its end.
+// Calls `take(name, isKind)` with the raw name (for decodeName()) of each entry of `folder` that
+// may be of the `kind` asked for ("." and ".." left out); `isKind()` tells for sure, with a stat
+// only where one is needed, so a caller can first look at the name. Returns an empty text, or the
+// system's reason when the folder could not be opened or read to its end.
 template <typename Take>
 QString forEachEntry(const QString &folder, EntryKind kind, Take take)
 {

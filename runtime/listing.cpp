@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-
 namespace quorvel::runtime {
 
 Wildcard::Wildcard(const QString &pattern)
@@ -90,7 +89,8 @@ bool Wildcard::matchGeneral(QStringView pattern, QStringView name)
     qsizetype p = 0, n = 0, star = -1, resume = 0;
     const auto same = [](QChar a, QChar b) { return a.toCaseFolded() == b.toCaseFolded(); };
     while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == u'?' || (pattern[p] != u'*' && same(pattern[p], name[n])))) {
+        if (p < pattern.size()
+            && (pattern[p] == u'?' || (pattern[p] != u'*' && same(pattern[p], name[n])))) {
             ++p;
             ++n;
         } else if (p < pattern.size() && pattern[p] == u'*') {
@@ -203,13 +203,13 @@ void sortNames(QStringList &names)
 FolderListing listFiles(const QString &folder, const Wildcard &pattern)
 {
     FolderListing result;
-    result.error = detail::forEachEntry(folder, detail::EntryKind::File,
-                                        [&](QString name, bool hidden) {
-        // Hidden and system files are left out, as Windows' own lists do, and dot files too:
-        // the "._NAME.MAP" copies that archives made on a Mac leave beside the maps.
-        if (!hidden && !name.startsWith(u'.') && pattern.matches(name))
-            result.names.append(std::move(name));
-    });
+    result.error = detail::forEachEntry(
+        folder, detail::EntryKind::File, [&](QString name, bool hidden) {
+            // Hidden and system files are left out, as Windows' own lists do, and dot files too:
+            // the "._NAME.MAP" copies that archives made on a Mac leave beside the maps.
+            if (!hidden && !name.startsWith(u'.') && pattern.matches(name))
+                result.names.append(std::move(name));
+        });
     if (!result.error.isEmpty()) {
         result.names.clear();
         return result;

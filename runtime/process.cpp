@@ -79,8 +79,7 @@ bool SystemProcessStarter::startDetached(const QString &program, const QStringLi
     if (program.isEmpty() || workingDirectory.isEmpty())
         return false;
     // The program is named in full, so the system's program search never picks another file.
-    const std::wstring application =
-        nativePath(absoluteSlashPath(program)).toStdWString();
+    const std::wstring application = nativePath(absoluteSlashPath(program)).toStdWString();
     std::wstring commandLine =
         windowsCommandLine(QString::fromStdWString(application), arguments).toStdWString();
     const std::wstring directory = nativePath(workingDirectory).toStdWString();
@@ -92,8 +91,7 @@ bool SystemProcessStarter::startDetached(const QString &program, const QStringLi
     PROCESS_INFORMATION started = {};
     // No handle of ours is inherited; the game gets our environment.
     if (!CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                        CREATE_DEFAULT_ERROR_MODE, nullptr,
-                        directory.c_str(), &startup, &started))
+                        CREATE_DEFAULT_ERROR_MODE, nullptr, directory.c_str(), &startup, &started))
         return false;
     // We are in front, since the player just pressed our button: let the game take the focus.
     AllowSetForegroundWindow(started.dwProcessId);
@@ -211,8 +209,8 @@ bool SystemProcessStarter::startDetached(const QString &program, const QStringLi
     // glibc's posix_spawn reports a failed chdir or exec as its result, not as a child that
     // exits at once.
     pid_t game = -1;
-    if (::posix_spawn(&game, programName->constData(), actions.get(), attributes.get(),
-                      argv.data(), environ)
+    if (::posix_spawn(&game, programName->constData(), actions.get(), attributes.get(), argv.data(),
+                      environ)
         != 0) {
         return false;
     }

@@ -62,7 +62,8 @@ std::optional<QByteArray> ansiText(const QString &text)
         return std::nullopt;
     QByteArray bytes(size, Qt::Uninitialized);
     if (WideCharToMultiByte(codePage, flags, wide, length, bytes.data(), size, nullptr,
-                            noticeSubstitution) != size
+                            noticeSubstitution)
+            != size
         || substituted)
         return std::nullopt;
     return bytes;
@@ -130,7 +131,10 @@ WriteResult notAFile(mode_t mode)
 
 class Descriptor {
 public:
-    explicit Descriptor(int fd = -1) : m_fd(fd) {}
+    explicit Descriptor(int fd = -1)
+        : m_fd(fd)
+    {
+    }
     ~Descriptor()
     {
         if (m_fd >= 0)
@@ -307,7 +311,8 @@ Replaced replaceWithNewFile(const QByteArray &target, const QByteArray &bytes,
 // is kept aside, and it is written back, with the old length, when anything fails.
 WriteResult writeInPlace(const QByteArray &target, const QByteArray &bytes)
 {
-    Descriptor file(::open(target.constData(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
+    Descriptor file(
+        ::open(target.constData(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
     if (file.get() < 0)
         return failure(errno);
     struct stat st;

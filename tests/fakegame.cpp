@@ -28,7 +28,7 @@ QByteArray bytesOf(const QString &path)
 
 bool makeFolders(const QByteArray &folder)
 {
-    for (qsizetype slash = folder.indexOf('/', 1); ; slash = folder.indexOf('/', slash + 1)) {
+    for (qsizetype slash = folder.indexOf('/', 1);; slash = folder.indexOf('/', slash + 1)) {
         const QByteArray part = slash < 0 ? folder : folder.left(slash);
         if (!part.isEmpty() && ::mkdir(part.constData(), 0755) != 0 && errno != EEXIST)
             return false;
@@ -48,9 +48,11 @@ FakeGame::FakeGame(const QString &folder, const QString &exeName)
     // The program is built beside the tests; its bytes are written as any fixture's, so the
     // game's folder may have a name that is not UTF-8.
 #ifdef Q_OS_WIN
-    const QString built = QCoreApplication::applicationDirPath() + QStringLiteral("/quorvel_fakegame.exe");
+    const QString built = QCoreApplication::applicationDirPath()
+                          + QStringLiteral("/quorvel_fakegame.exe");
 #else
-    const QString built = QCoreApplication::applicationDirPath() + QStringLiteral("/quorvel_fakegame");
+    const QString built = QCoreApplication::applicationDirPath()
+                          + QStringLiteral("/quorvel_fakegame");
 #endif
     QFile program(built);
     const QByteArray bytes = program.open(QIODevice::ReadOnly) ? program.readAll() : QByteArray();
@@ -160,7 +162,7 @@ QByteArray readFile(const QString &path)
         return {};
     QFile file;
     return file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle) ? file.readAll()
-                                                                             : QByteArray();
+                                                                            : QByteArray();
 #else
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -169,7 +171,6 @@ QByteArray readFile(const QString &path)
 
 QStringList entriesOf(const QString &folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden
-                                      | QDir::System,
-                                  QDir::Name);
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
 }

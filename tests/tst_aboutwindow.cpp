@@ -110,7 +110,8 @@ void TestAboutWindow::texts()
         QVERIFY2(!line->text().contains(u'\n'), qPrintable(line->text()));
         const int width = line->fontMetrics().horizontalAdvance(line->text());
         QVERIFY2(width <= line->contentsRect().width(),
-                 qPrintable(u"%1: %2 of %3 pixels"_s.arg(line->text()).arg(width)
+                 qPrintable(u"%1: %2 of %3 pixels"_s.arg(line->text())
+                                .arg(width)
                                 .arg(line->contentsRect().width())));
     }
     // A web address is one word with a dot in it.

@@ -56,8 +56,9 @@ QMap<int, QString> parseFdListing(const QByteArray &listing)
 
 int openDescriptorCount()
 {
-    return int(QDir(u"/proc/self/fd"_s).entryList(QDir::AllEntries | QDir::NoDotAndDotDot
-                                                  | QDir::System).size());
+    return int(QDir(u"/proc/self/fd"_s)
+                   .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)
+                   .size());
 }
 
 // Our children that have ended and were never waited for.
@@ -160,11 +161,12 @@ void TestCleanChild::gameHasItsOwnSessionAndDefaultSignals()
     // The shell's own process: its status (signal masks), then its pid and its session's id.
     // The shell reads its status itself: while it waits for a child such as cat, it may block
     // every signal for a moment, and the status would show that instead of what it was given.
-    QVERIFY(installGame(dir.path(), "#!/bin/sh\n"
-                                    "while IFS= read -r line; do printf '%s\\n' \"$line\"; done"
-                                    " < /proc/$$/status > record.part\n"
-                                    "echo \"Pid-Session: $$ $(cut -d' ' -f6 /proc/$$/stat)\" >> record.part\n"
-                                    "mv record.part record.txt\n"));
+    QVERIFY(installGame(dir.path(),
+                        "#!/bin/sh\n"
+                        "while IFS= read -r line; do printf '%s\\n' \"$line\"; done"
+                        " < /proc/$$/status > record.part\n"
+                        "echo \"Pid-Session: $$ $(cut -d' ' -f6 /proc/$$/stat)\" >> record.part\n"
+                        "mv record.part record.txt\n"));
     // What Quorvel may have when it starts the game: a pipe signal ignored, a signal blocked.
     struct sigaction ignore = {}, previous = {};
     ignore.sa_handler = SIG_IGN;
@@ -177,7 +179,8 @@ void TestCleanChild::gameHasItsOwnSessionAndDefaultSignals()
     values.GameExe = u"duke3d.exe"_s;
     values.RunPath = dir.path();
     quorvel::runtime::SystemProcessStarter starter;
-    const auto outcome = quorvel::launchMap(values, dir.filePath(u"dukemaps"_s), u"a.map"_s, starter);
+    const auto outcome = quorvel::launchMap(values, dir.filePath(u"dukemaps"_s), u"a.map"_s,
+                                            starter);
     ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     ::sigaction(SIGPIPE, &previous, nullptr);
     QCOMPARE(outcome, quorvel::LaunchOutcome::Started);
@@ -199,10 +202,11 @@ void TestCleanChild::gameOutlivesQuorvel()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     // The game waits until the Quorvel that started it has gone, then says it is still there.
-    QVERIFY(installGame(dir.path(), "#!/bin/sh\n"
-                                    "while kill -0 \"$QUORVEL_TEST_LAUNCHER\" 2>/dev/null; do sleep 0.02; done\n"
-                                    "echo alive > alive.part\n"
-                                    "mv alive.part alive.txt\n"));
+    QVERIFY(installGame(
+        dir.path(), "#!/bin/sh\n"
+                    "while kill -0 \"$QUORVEL_TEST_LAUNCHER\" 2>/dev/null; do sleep 0.02; done\n"
+                    "echo alive > alive.part\n"
+                    "mv alive.part alive.txt\n"));
     // Quorvel is a child of the test here, which starts the game and exits at once.
     const pid_t quorvel = ::fork();
     if (quorvel == 0) {
@@ -240,7 +244,8 @@ void TestCleanChild::manyLaunchesLeaveNothingBehind()
     const QString maps = dir.filePath(u"dukemaps"_s);
 
     // The first start may set up what QProcess keeps for the whole run; count after it.
-    QCOMPARE(quorvel::launchMap(values, maps, u"a.map"_s, starter), quorvel::LaunchOutcome::Started);
+    QCOMPARE(quorvel::launchMap(values, maps, u"a.map"_s, starter),
+             quorvel::LaunchOutcome::Started);
     const int before = openDescriptorCount();
 
     for (int i = 0; i < 200; ++i) {

@@ -31,8 +31,9 @@ Outcome runQuorvel(const QString &folder, const QStringList &arguments, const QS
     quorvel.setProcessEnvironment(environment);
     quorvel.setWorkingDirectory(folder);
     // Built beside the tests; named in full where the build knows the path the test will see.
-    quorvel.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(QUORVEL_PROGRAM)),
-                  arguments);
+    quorvel.start(
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(QUORVEL_PROGRAM)),
+        arguments);
     Outcome outcome;
     // Every row ends by itself, before any window; a run that does not is a failure.
     if (!quorvel.waitForFinished(60000)) {
@@ -72,12 +73,12 @@ void TestCommandLine::answersWithoutDisplay_data()
     const QByteArray version = "Quorvel 1.0\n";
 #endif
     QTest::newRow("--version") << A{u"--version"_s} << version << M{};
-    QTest::newRow("--version after others") << A{u"-x"_s, u"maps"_s, u"--version"_s} << version
-                                            << M{};
+    QTest::newRow("--version after others")
+        << A{u"-x"_s, u"maps"_s, u"--version"_s} << version << M{};
     QTest::newRow("--help") << A{u"--help"_s} << QByteArray("Usage: quorvel")
                             << M{"--version", "quorvel.ini", "dukemaps", "F1", "F2", "Esc"};
-    QTest::newRow("the first of the two") << A{u"--help"_s, u"--version"_s}
-                                          << QByteArray("Usage: quorvel") << M{};
+    QTest::newRow("the first of the two")
+        << A{u"--help"_s, u"--version"_s} << QByteArray("Usage: quorvel") << M{};
 }
 
 void TestCommandLine::answersWithoutDisplay()

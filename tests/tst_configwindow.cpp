@@ -197,7 +197,8 @@ void TestConfigWindow::failedSaveChangesNothing()
     pressUpdate(windows);
 
     QCOMPARE(messages.shown.size(), 1);
-    QVERIFY2(messages.shown[0].text.contains(native(quorvel.ini)), qPrintable(messages.shown[0].text));
+    QVERIFY2(messages.shown[0].text.contains(native(quorvel.ini)),
+             qPrintable(messages.shown[0].text));
     QCOMPARE(messages.shown[0].icon, quorvel::runtime::MessageIcon::Warning);
     QCOMPARE(control<QLineEdit>(windows.form2(), u"Text1"_s)->text(), QString());
     QCOMPARE(windows.values().RunPath, QString());
@@ -226,8 +227,8 @@ void TestConfigWindow::vanishedFolderKeepsListsConsistent()
     QCOMPARE(listed(dirList(windows)), lines);
     QCOMPARE(windows.values().DukePath, dukePath);
     auto *drives = control<quorvel::runtime::DriveListBox>(windows.form2(), u"Drive1"_s);
-    QCOMPARE(drives->drive(), quorvel::runtime::DriveListBox::rootHolding(
-                                  dirList(windows)->path(), drives->drives()));
+    QCOMPARE(drives->drive(), quorvel::runtime::DriveListBox::rootHolding(dirList(windows)->path(),
+                                                                          drives->drives()));
 }
 
 void TestConfigWindow::deletedFolderGivesWayToNearest_data()
@@ -309,8 +310,8 @@ void TestConfigWindow::tabOrder()
     auto &form = windows.form2();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     QCOMPARE(QApplication::focusWidget(), control<QWidget>(form, u"Drive1"_s));
-    const QStringList expected{u"Dir1"_s, u"Command1"_s, u"File1"_s, u"Text1"_s, u"Command3"_s,
-                               u"Drive1"_s};
+    const QStringList expected{u"Dir1"_s,  u"Command1"_s, u"File1"_s,
+                               u"Text1"_s, u"Command3"_s, u"Drive1"_s};
     for (const QString &name : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget()->objectName(), name);

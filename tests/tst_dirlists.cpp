@@ -133,8 +133,8 @@ void TestDirLists::showsPathAndSubfolders()
     QVERIFY(QFile::link(dir.path() + u"/elsewhere"_s, top + u"/linked"_s));
     QVERIFY(QFile::link(top + u"/readme.txt"_s, top + u"/readme-link"_s));
     QVERIFY(QFile::link(top + u"/nothing-here"_s, top + u"/broken"_s));
-    const QStringList folders = {u".hidden"_s, u"addons"_s, u"linked"_s, u"Maps"_s, u"music"_s,
-                                 u"Zeta"_s};
+    const QStringList folders = {u".hidden"_s, u"addons"_s, u"linked"_s,
+                                 u"Maps"_s,    u"music"_s,  u"Zeta"_s};
 #endif
 
     DirListBox box;
@@ -215,7 +215,7 @@ void TestDirLists::changedOncePerFolder()
 void TestDirLists::refusesWhatItCannotList_data()
 {
     QTest::addColumn<QString>("target"); // under the temporary folder, or "drive"
-    QTest::addColumn<int>("reason");      // the system's error number
+    QTest::addColumn<int>("reason");     // the system's error number
 #ifdef Q_OS_WIN
     QTest::newRow("missing folder") << u"gone"_s << int(ERROR_PATH_NOT_FOUND);
     QTest::newRow("missing parent") << u"gone/maps"_s << int(ERROR_PATH_NOT_FOUND);
@@ -254,8 +254,9 @@ void TestDirLists::refusesWhatItCannotList()
     QVERIFY(QFile::link(top + u"/nothing-here"_s, top + u"/broken"_s));
     QVERIFY(QFile::setPermissions(dir.path() + u"/locked"_s, QFileDevice::Permissions()));
     const auto unlock = qScopeGuard([&] {
-        QFile::setPermissions(dir.path() + u"/locked"_s,
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(dir.path() + u"/locked"_s, QFileDevice::ReadOwner
+                                                             | QFileDevice::WriteOwner
+                                                             | QFileDevice::ExeOwner);
     });
     const QString path = dir.path() + u'/' + target;
 #endif
@@ -438,19 +439,22 @@ void TestDirLists::volumeFilter_data()
     QTest::newRow("root in a container") << u"/"_s << QByteArray("overlay") << true;
     QTest::newRow("home partition") << u"/home"_s << QByteArray("ext4") << true;
     QTest::newRow("stick under /media") << u"/media/player/DUKE"_s << QByteArray("vfat") << true;
-    QTest::newRow("stick under /run/media") << u"/run/media/player/DUKE"_s << QByteArray("exfat") << true;
+    QTest::newRow("stick under /run/media")
+        << u"/run/media/player/DUKE"_s << QByteArray("exfat") << true;
     QTest::newRow("network share") << u"/mnt/nas"_s << QByteArray("nfs4") << true;
     QTest::newRow("name starting like /proc") << u"/process"_s << QByteArray("ext4") << true;
     QTest::newRow("tmp on tmpfs") << u"/tmp"_s << QByteArray("tmpfs") << true;
     QTest::newRow("proc") << u"/proc"_s << QByteArray("proc") << false;
-    QTest::newRow("binfmt under proc") << u"/proc/sys/fs/binfmt_misc"_s << QByteArray("binfmt_misc") << false;
+    QTest::newRow("binfmt under proc")
+        << u"/proc/sys/fs/binfmt_misc"_s << QByteArray("binfmt_misc") << false;
     QTest::newRow("cgroups") << u"/sys/fs/cgroup"_s << QByteArray("cgroup2") << false;
     QTest::newRow("shared memory") << u"/dev/shm"_s << QByteArray("tmpfs") << false;
     QTest::newRow("user runtime folder") << u"/run/user/1000"_s << QByteArray("tmpfs") << false;
     QTest::newRow("device under /run") << u"/run/lock"_s << QByteArray("ext4") << false;
     QTest::newRow("other tmpfs") << u"/mnt/scratch"_s << QByteArray("tmpfs") << false;
     QTest::newRow("snap package") << u"/snap/core22/1033"_s << QByteArray("squashfs") << false;
-    QTest::newRow("container layer") << u"/var/lib/docker/overlay2/1a/merged"_s << QByteArray("overlay") << false;
+    QTest::newRow("container layer")
+        << u"/var/lib/docker/overlay2/1a/merged"_s << QByteArray("overlay") << false;
     QTest::newRow("automount not yet used") << u"/mnt/nas"_s << QByteArray("autofs") << false;
 }
 
@@ -548,8 +552,8 @@ void TestDirLists::currentFolderOn_data()
     }
     QTest::newRow("current directory on the volume") << onRoot << u"/"_s << onRoot;
     // A stick that is not the current directory's volume opens at its top.
-    QTest::newRow("current directory elsewhere") << onRoot << u"/media/quorvel-stick"_s
-                                                 << u"/media/quorvel-stick"_s;
+    QTest::newRow("current directory elsewhere")
+        << onRoot << u"/media/quorvel-stick"_s << u"/media/quorvel-stick"_s;
 }
 
 void TestDirLists::currentFolderOn()

@@ -68,8 +68,9 @@ public:
         std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
         m_fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         m_listening = m_fd >= 0
-            && ::bind(m_fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0
-            && ::listen(m_fd, 4) == 0;
+                      && ::bind(m_fd, reinterpret_cast<const sockaddr *>(&address), sizeof address)
+                             == 0
+                      && ::listen(m_fd, 4) == 0;
     }
     ~ListeningSocket()
     {
@@ -117,23 +118,22 @@ void TestDisplay::choice_data()
     QTest::newRow("X alone") << C{} << true << false << false << D::X11;
     QTest::newRow("XWayland: X wins") << C{} << true << true << true << D::X11;
     QTest::newRow("Wayland alone") << C{} << false << true << true << D::Wayland;
-    QTest::newRow("Wayland alone, no Qt plugin") << C{} << false << true << false
-                                                 << D::NoWaylandSupport;
+    QTest::newRow("Wayland alone, no Qt plugin")
+        << C{} << false << true << false << D::NoWaylandSupport;
     QTest::newRow("nothing") << C{} << false << false << false << D::NoDisplay;
     QTest::newRow("chose Wayland beside X") << C{"wayland"} << true << true << true << D::AsChosen;
-    QTest::newRow("chose wayland-egl") << C{"wayland-egl"} << false << true << true
-                                       << D::AsChosen;
+    QTest::newRow("chose wayland-egl") << C{"wayland-egl"} << false << true << true << D::AsChosen;
     QTest::newRow("chose X, there") << C{"xcb"} << true << true << true << D::AsChosen;
     QTest::newRow("chose X, only Wayland") << C{"xcb"} << false << true << true << D::NoDisplay;
-    QTest::newRow("chose Wayland, only X") << C{"wayland"} << true << false << false
-                                           << D::NoDisplay;
-    QTest::newRow("chose Wayland, no Qt plugin") << C{"wayland"} << true << true << false
-                                                 << D::NoWaylandSupport;
-    QTest::newRow("chose a list, second there") << C{"wayland", "xcb"} << true << false << false
-                                                << D::AsChosen;
+    QTest::newRow("chose Wayland, only X")
+        << C{"wayland"} << true << false << false << D::NoDisplay;
+    QTest::newRow("chose Wayland, no Qt plugin")
+        << C{"wayland"} << true << true << false << D::NoWaylandSupport;
+    QTest::newRow("chose a list, second there")
+        << C{"wayland", "xcb"} << true << false << false << D::AsChosen;
     QTest::newRow("chose offscreen") << C{"offscreen"} << false << false << false << D::AsChosen;
-    QTest::newRow("chose X or a frame buffer") << C{"xcb", "linuxfb"} << false << false << false
-                                               << D::AsChosen;
+    QTest::newRow("chose X or a frame buffer")
+        << C{"xcb", "linuxfb"} << false << false << false << D::AsChosen;
 }
 
 void TestDisplay::choice()
@@ -147,7 +147,7 @@ void TestDisplay::choice()
     const DisplayChoice choice = quorvel::runtime::chooseDisplay(found);
     QCOMPARE(choice, expected);
     const bool works = choice == DisplayChoice::AsChosen || choice == DisplayChoice::X11
-        || choice == DisplayChoice::Wayland;
+                       || choice == DisplayChoice::Wayland;
     QCOMPARE(quorvel::runtime::displayProblem(choice).empty(), works);
 }
 
@@ -160,8 +160,8 @@ void TestDisplay::platformGivenToQt_data()
                        << QStringList{u"quorvel"_s, u"-platform"_s, u"xcb"_s, u"-style"_s,
                                       u"fusion"_s};
     QTest::newRow("Wayland") << DisplayChoice::Wayland
-                             << QStringList{u"quorvel"_s, u"-platform"_s, u"wayland"_s,
-                                            u"-style"_s, u"fusion"_s};
+                             << QStringList{u"quorvel"_s, u"-platform"_s, u"wayland"_s, u"-style"_s,
+                                            u"fusion"_s};
     QTest::newRow("the user's") << DisplayChoice::AsChosen << own;
 }
 
@@ -194,9 +194,9 @@ void TestDisplay::userChoiceRead()
 
 void TestDisplay::waylandAnswers_data()
 {
-    QTest::addColumn<QString>("socket");       // where a compositor listens, under the folder
-    QTest::addColumn<QString>("display");      // WAYLAND_DISPLAY; "<absolute>" for the full path
-    QTest::addColumn<bool>("runtimeDir");      // whether XDG_RUNTIME_DIR names the folder
+    QTest::addColumn<QString>("socket");  // where a compositor listens, under the folder
+    QTest::addColumn<QString>("display"); // WAYLAND_DISPLAY; "<absolute>" for the full path
+    QTest::addColumn<bool>("runtimeDir"); // whether XDG_RUNTIME_DIR names the folder
     QTest::addColumn<bool>("expected");
     QTest::newRow("listening") << u"wayland-7"_s << u"wayland-7"_s << true << true;
     QTest::newRow("absolute name") << u"wayland-7"_s << u"<absolute>"_s << false << true;
@@ -227,9 +227,9 @@ void TestDisplay::waylandAnswers()
     if (display.isEmpty())
         environment.unset("WAYLAND_DISPLAY");
     else
-        environment.set("WAYLAND_DISPLAY",
-                        (display == u"<absolute>" ? folder.filePath(socket) : display)
-                            .toLocal8Bit());
+        environment.set(
+            "WAYLAND_DISPLAY",
+            (display == u"<absolute>" ? folder.filePath(socket) : display).toLocal8Bit());
     if (runtimeDir)
         environment.set("XDG_RUNTIME_DIR", QFile::encodeName(folder.path()));
     else

@@ -94,7 +94,7 @@ struct StartupThread {
 
 // A start-up in a child whose address space is limited: fork and rlimits are Unix ones.
 #ifndef Q_OS_WIN
-#ifndef QUORVEL_ADDRESS_SANITIZER
+#  ifndef QUORVEL_ADDRESS_SANITIZER
 // The address space the process holds now, from /proc/self/status, in bytes; 0 if unknown.
 qint64 addressSpaceInUse()
 {
@@ -104,7 +104,7 @@ qint64 addressSpaceInUse()
     }
     return 0;
 }
-#endif
+#  endif
 
 // What a start-up run in a child process reported.
 struct BoundedRun {
@@ -134,14 +134,14 @@ BoundedRun startUpInBoundedMemory(qint64 headroom)
             ::signal(fatal, SIG_DFL);
         const rlimit noCore{0, 0};
         ::setrlimit(RLIMIT_CORE, &noCore);
-#ifndef QUORVEL_ADDRESS_SANITIZER
+#  ifndef QUORVEL_ADDRESS_SANITIZER
         const rlim_t most = rlim_t(addressSpaceInUse() + headroom);
         const rlimit limit{most, most};
         if (::setrlimit(RLIMIT_AS, &limit) != 0)
             ::_exit(3);
-#else
+#  else
         Q_UNUSED(headroom);
-#endif
+#  endif
         rusage before, after;
         ::getrusage(RUSAGE_SELF, &before);
         quorvel::Module1 values;
@@ -244,37 +244,37 @@ void TestHostileFiles::startsSafely_data()
 
     QTest::newRow("nul bytes in the folder") << u"file"_s << bytes("[Dukepath]\r\n/ga\0mes\r\n\r\n")
                                              << true << QString::fromLatin1("/ga\0mes", 7);
-    QTest::newRow("nul bytes as the first line") << u"file"_s << bytes("\0\0\0") + folder << true
-                                                 << duke;
+    QTest::newRow("nul bytes as the first line")
+        << u"file"_s << bytes("\0\0\0") + folder << true << duke;
     QTest::newRow("nul bytes only") << u"file"_s << bytes("\0\0\0\0") << false << QString();
     QTest::newRow("10 MiB first line") << u"file"_s << huge + folder << true << duke;
     QTest::newRow("10 MiB first line, never ended") << u"file"_s << huge << false << QString();
-    QTest::newRow("three CRs are three empty lines") << u"file"_s << QByteArray("\r\r\r") << true
-                                                     << QString();
-    QTest::newRow("two CRs are one line short") << u"file"_s << QByteArray("\r\r") << false
-                                                << QString();
+    QTest::newRow("three CRs are three empty lines")
+        << u"file"_s << QByteArray("\r\r\r") << true << QString();
+    QTest::newRow("two CRs are one line short")
+        << u"file"_s << QByteArray("\r\r") << false << QString();
     const QByteArray garbage = everyByte + "\r\n\xff\xfe\xc3\x28\x80\r\n" + everyByte;
 #ifdef Q_OS_WIN
     // Every byte is a character in code page 1252, the one of Western European Windows.
     if (GetACP() == 1252)
-        QTest::newRow("binary garbage") << u"file"_s << garbage << true
-                                        << u"\u00ff\u00fe\u00c3(\u20ac"_s;
+        QTest::newRow("binary garbage")
+            << u"file"_s << garbage << true << u"\u00ff\u00fe\u00c3(\u20ac"_s;
 #else
     // Bytes that are no text in the system's encoding are kept, each as the lone surrogate
     // U+DC00 + byte, so that the folder is saved and opened by the same bytes.
-    QTest::newRow("binary garbage") << u"file"_s << garbage << true
-                                    << QString::fromUtf16(u"\xdcff\xdcfe\xdcc3(\xdc80");
+    QTest::newRow("binary garbage")
+        << u"file"_s << garbage << true << QString::fromUtf16(u"\xdcff\xdcfe\xdcc3(\xdc80");
 #endif
-    QTest::newRow("folder of only spaces") << u"file"_s << QByteArray("[Dukepath]\r\n   \r\n\r\n")
-                                           << true << u"   "_s;
+    QTest::newRow("folder of only spaces")
+        << u"file"_s << QByteArray("[Dukepath]\r\n   \r\n\r\n") << true << u"   "_s;
     QTest::newRow("a folder") << u"folder"_s << QByteArray() << false << QString();
 #ifndef Q_OS_WIN
     // Windows makes shortcut files of these, and has no fifos.
     QTest::newRow("link loop") << u"loop"_s << QByteArray() << false << QString();
     QTest::newRow("dangling link") << u"dangling"_s << QByteArray() << false << QString();
     QTest::newRow("link to a folder") << u"link to folder"_s << QByteArray() << false << QString();
-    QTest::newRow("link to an endless device") << u"link to device"_s << QByteArray() << false
-                                               << QString();
+    QTest::newRow("link to an endless device")
+        << u"link to device"_s << QByteArray() << false << QString();
     QTest::newRow("link to a good file is followed")
         << u"link to file"_s << QByteArray("[Dukepath]\r\n/games/duke\r\n\r\n") << true << duke;
     QTest::newRow("fifo nobody writes to") << u"fifo"_s << QByteArray() << false << QString();
@@ -367,12 +367,11 @@ void TestHostileFiles::longLinesInBoundedMemory_data()
     QTest::newRow("line 2 one byte longer")
         << QByteArray("[Dukepath]\r\n" + longest + 'd') << qint64(0) << QByteArray("\r\n\r\n")
         << false << QString();
-    QTest::newRow("1 GiB line 2") << QByteArray("[Dukepath]\r\n") << GiB
-                                  << QByteArray("\r\n\r\n") << false << QString();
+    QTest::newRow("1 GiB line 2") << QByteArray("[Dukepath]\r\n") << GiB << QByteArray("\r\n\r\n")
+                                  << false << QString();
     // Read to its end, but never kept.
-    QTest::newRow("1 GiB line 1") << QByteArray() << GiB
-                                  << QByteArray("\r\n/games/duke\r\n\r\n") << true
-                                  << u"/games/duke"_s;
+    QTest::newRow("1 GiB line 1") << QByteArray() << GiB << QByteArray("\r\n/games/duke\r\n\r\n")
+                                  << true << u"/games/duke"_s;
 }
 
 void TestHostileFiles::longLinesInBoundedMemory()
@@ -391,9 +390,10 @@ void TestHostileFiles::longLinesInBoundedMemory()
 
     // Far less than the line: holding it once, let alone as text, cannot fit.
     constexpr qint64 Headroom = 256 * 1024 * 1024;
-#ifdef QUORVEL_ADDRESS_SANITIZER
-    qInfo("built with AddressSanitizer: the address space is not limited, only its growth measured");
-#endif
+#  ifdef QUORVEL_ADDRESS_SANITIZER
+    qInfo(
+        "built with AddressSanitizer: the address space is not limited, only its growth measured");
+#  endif
     const BoundedRun run = startUpInBoundedMemory(Headroom);
     QCOMPARE(run.status, 0);
     QCOMPARE(run.main, main);

@@ -73,10 +73,10 @@ void TestInterruptedSave::keepsOldFile_data()
     QTest::newRow("nearly full disk") << u"full"_s << qint64(12 * 1024) << longFolder << false;
     QTest::newRow("full disk, written in place") << u"full"_s << qint64(0) << longFolder << true;
     QTest::newRow("read-only disk") << u"read-only"_s << qint64(0) << longFolder << false;
-    QTest::newRow("read-only disk, short folder") << u"read-only"_s << qint64(0) << shortFolder
-                                                  << false;
-    QTest::newRow("read-only disk, written in place") << u"read-only"_s << qint64(0)
-                                                      << shortFolder << true;
+    QTest::newRow("read-only disk, short folder")
+        << u"read-only"_s << qint64(0) << shortFolder << false;
+    QTest::newRow("read-only disk, written in place")
+        << u"read-only"_s << qint64(0) << shortFolder << true;
 }
 
 void TestInterruptedSave::keepsOldFile()
@@ -95,7 +95,8 @@ void TestInterruptedSave::keepsOldFile()
         QSKIP(qPrintable(u"cannot mount a small tmpfs here (needs root and mount rights): "_s
                          + QString::fromLocal8Bit(std::strerror(errno))));
     }
-    const auto unmount = qScopeGuard([&mountName] { ::umount2(mountName.constData(), MNT_DETACH); });
+    const auto unmount = qScopeGuard(
+        [&mountName] { ::umount2(mountName.constData(), MNT_DETACH); });
 
     const QString ini = quorvel::configfile::pathIn(mountPoint);
     QVERIFY(writeFile(ini, OldFile));
@@ -133,8 +134,7 @@ void TestInterruptedSave::keepsOldFile()
     if (disk == u"full") {
         QVERIFY(QFile::remove(filler));
     } else {
-        QCOMPARE(::mount(nullptr, mountName.constData(), nullptr, MS_REMOUNT,
-                         "size=64k,mode=0700"),
+        QCOMPARE(::mount(nullptr, mountName.constData(), nullptr, MS_REMOUNT, "size=64k,mode=0700"),
                  0);
     }
     const QString shortFolder = u"/games/new duke"_s;

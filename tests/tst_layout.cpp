@@ -83,9 +83,14 @@ void TestLayout::controlsInPlace()
                  && qAbs(actual.width() - expected.width()) <= slack
                  && qAbs(actual.height() - expected.height()) <= slack,
              qPrintable(u"at scale %1: %2,%3 %4x%5, expected %6,%7 %8x%9"_s.arg(scale)
-                            .arg(actual.x()).arg(actual.y()).arg(actual.width())
-                            .arg(actual.height()).arg(expected.x()).arg(expected.y())
-                            .arg(expected.width()).arg(expected.height())));
+                            .arg(actual.x())
+                            .arg(actual.y())
+                            .arg(actual.width())
+                            .arg(actual.height())
+                            .arg(expected.x())
+                            .arg(expected.y())
+                            .arg(expected.width())
+                            .arg(expected.height())));
 
     // Its font names the face that is drawn, so that nothing looks for a substitute.
     if (const QFont font = widget->font(); !font.family().isEmpty())
@@ -95,19 +100,23 @@ void TestLayout::controlsInPlace()
     if (const auto *button = qobject_cast<quorvel::runtime::CommandButton *>(widget)) {
         QVERIFY2(button->captionArea().contains(button->captionBounds()),
                  qPrintable(button->text()));
-    } else if (const auto *label = qobject_cast<QLabel *>(widget); label && !label->text().isEmpty()) {
+    } else if (const auto *label = qobject_cast<QLabel *>(widget);
+               label && !label->text().isEmpty()) {
         const QRect text = label->fontMetrics().boundingRect(label->text());
         QVERIFY2(text.width() <= label->contentsRect().width()
                      && label->fontMetrics().height() <= label->contentsRect().height(),
                  qPrintable(u"%1 needs %2x%3, has %4x%5"_s.arg(label->text())
-                                .arg(text.width()).arg(label->fontMetrics().height())
+                                .arg(text.width())
+                                .arg(label->fontMetrics().height())
                                 .arg(label->contentsRect().width())
                                 .arg(label->contentsRect().height())));
     } else if (const auto *picture = qobject_cast<QLabel *>(widget); picture) {
         // A picture shows whole inside its control (and its border).
         QVERIFY(!picture->pixmap().isNull());
-        QVERIFY(picture->contentsRect().width() >= picture->pixmap().deviceIndependentSize().width());
-        QVERIFY(picture->contentsRect().height() >= picture->pixmap().deviceIndependentSize().height());
+        QVERIFY(picture->contentsRect().width()
+                >= picture->pixmap().deviceIndependentSize().width());
+        QVERIFY(picture->contentsRect().height()
+                >= picture->pixmap().deviceIndependentSize().height());
     }
 }
 

@@ -59,16 +59,17 @@ void TestLineInput::readsLinesByTheCrRule_data()
         << QByteArray("a\n\r\nb") << QStringList{u"a\n"_s, u"b"_s};
     QTest::newRow("no final line end") << QByteArray("a\r\nlast") << QStringList{u"a"_s, u"last"_s};
     QTest::newRow("empty file") << QByteArray() << QStringList{};
-    QTest::newRow("cr only") << QByteArray("\r\r\r") << QStringList{QString(), QString(), QString()};
+    QTest::newRow("cr only") << QByteArray("\r\r\r")
+                             << QStringList{QString(), QString(), QString()};
     QTest::newRow("crlf across a chunk boundary")
         << QByteArray(big.left(65535) + "\r\nnext\r\n")
         << QStringList{QString::fromLatin1(big.left(65535)), u"next"_s};
     QTest::newRow("line longer than a chunk")
         << QByteArray(big + "\r\n") << QStringList{QString::fromLatin1(big)};
-    QTest::newRow("non-ascii")
-        << "[Dukepath]\r\n/home/j" + oUmlaut + "rg/Duke 3D\r\n\r\n"
-        << QStringList{u"[Dukepath]"_s, u"/home/jörg/Duke 3D"_s, QString()};
-    QTest::newRow("nul bytes") << QByteArray("a\0b\r\n", 5) << QStringList{QString::fromLatin1("a\0b", 3)};
+    QTest::newRow("non-ascii") << "[Dukepath]\r\n/home/j" + oUmlaut + "rg/Duke 3D\r\n\r\n"
+                               << QStringList{u"[Dukepath]"_s, u"/home/jörg/Duke 3D"_s, QString()};
+    QTest::newRow("nul bytes") << QByteArray("a\0b\r\n", 5)
+                               << QStringList{QString::fromLatin1("a\0b", 3)};
 }
 
 void TestLineInput::readsLinesByTheCrRule()
@@ -114,14 +115,16 @@ void TestLineInput::writesExactBytes_data()
 {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("plain") << u"/games/duke3d"_s << QByteArray("[Dukepath]\r\n/games/duke3d\r\n\r\n");
+    QTest::newRow("plain") << u"/games/duke3d"_s
+                           << QByteArray("[Dukepath]\r\n/games/duke3d\r\n\r\n");
     QTest::newRow("spaces") << u"/home/p/Duke Nukem 3D"_s
                             << QByteArray("[Dukepath]\r\n/home/p/Duke Nukem 3D\r\n\r\n");
     QTest::newRow("non-ascii") << u"/home/jörg/Spiele"_s
                                << "[Dukepath]\r\n/home/j" + oUmlaut + "rg/Spiele\r\n\r\n";
     QTest::newRow("empty folder") << QString() << QByteArray("[Dukepath]\r\n\r\n\r\n");
     QTest::newRow("marker") << u"empty"_s << QByteArray("[Dukepath]\r\nempty\r\n\r\n");
-    QTest::newRow("trailing space kept") << u"/games "_s << QByteArray("[Dukepath]\r\n/games \r\n\r\n");
+    QTest::newRow("trailing space kept")
+        << u"/games "_s << QByteArray("[Dukepath]\r\n/games \r\n\r\n");
 }
 
 void TestLineInput::writesExactBytes()
@@ -178,8 +181,9 @@ void TestLineInput::failedSaveKeepsOldFile()
     QVERIFY(!result.ok);
     QVERIFY(!result.error.isEmpty());
     QCOMPARE(readBytes(keep), keepBytes);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(),
-             1); // no temporary file left behind
+    QCOMPARE(
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(),
+        1); // no temporary file left behind
 }
 
 QTEST_GUILESS_MAIN(TestLineInput)

@@ -35,13 +35,13 @@ void TestListing::sortsLikeCaseInsensitiveCompare_data()
     QTest::newRow("past the packed prefix")
         << QStringList{u"verylongname-b.map"_s, u"VERYLONGNAME-A.map"_s, u"verylongname-a.MAP"_s,
                        u"verylongname.map"_s, u"verylongnamf.map"_s};
-    QTest::newRow("non-ascii folding")
-        << QStringList{u"Ärger.map"_s, u"ärger.map"_s, u"zebra.map"_s, u"\u212Aelvin.map"_s,
-                       u"kelvin.map"_s, u"ſtraße.map"_s, u"STRASSE.map"_s, u"Σίσυφος.map"_s,
-                       u"σίσυφος.map"_s, u"ıi.map"_s, u"İI.map"_s, u"Å.map"_s, u"\u212B.map"_s};
+    QTest::newRow("non-ascii folding") << QStringList{
+        u"Ärger.map"_s,  u"ärger.map"_s,   u"zebra.map"_s,   u"\u212Aelvin.map"_s, u"kelvin.map"_s,
+        u"ſtraße.map"_s, u"STRASSE.map"_s, u"Σίσυφος.map"_s, u"σίσυφος.map"_s,     u"ıi.map"_s,
+        u"İI.map"_s,     u"Å.map"_s,       u"\u212B.map"_s};
     QTest::newRow("surrogate pairs")
-        << QStringList{u"\U00010428.map"_s, u"\U00010400.map"_s, u"\U0001F600.map"_s,
-                       u"a\U0001F600.map"_s, u"A.map"_s, u"\uFFFF.map"_s};
+        << QStringList{u"\U00010428.map"_s,  u"\U00010400.map"_s, u"\U0001F600.map"_s,
+                       u"a\U0001F600.map"_s, u"A.map"_s,          u"\uFFFF.map"_s};
     // Many names that share their first letters, in every case, and (in the second) some that
     // are not Latin-1 either.
     for (const bool wide : {false, true}) {
@@ -127,19 +127,21 @@ void TestListing::leavesOutHiddenFiles_data()
     QTest::newRow("maps beside their archive copies")
         << u"*.map"_s << L{u"E1L1.MAP"_s, u"._E1L1.MAP"_s, u"zz.map"_s, u"._zz.map"_s}
         << L{u"E1L1.MAP"_s, u"zz.map"_s};
-    QTest::newRow("dot files")
-        << u"*.map"_s << L{u".hidden.map"_s, u".map"_s, u"..map"_s, u"a.map"_s} << L{u"a.map"_s};
+    QTest::newRow("dot files") << u"*.map"_s
+                               << L{u".hidden.map"_s, u".map"_s, u"..map"_s, u"a.map"_s}
+                               << L{u"a.map"_s};
     QTest::newRow("every name") << u"*"_s << L{u".config"_s, u"._duke3d.exe"_s, u"duke3d.exe"_s}
                                 << L{u"duke3d.exe"_s};
     QTest::newRow("only hidden ones") << u"*.map"_s << L{u"._a.map"_s, u".b.map"_s} << L{};
 #ifdef Q_OS_WIN
     // "!NAME" is marked hidden, "$NAME" system.
-    QTest::newRow("marked hidden or system") << u"*.map"_s << L{u"!a.map"_s, u"$b.map"_s, u"c.map"_s}
-                                             << L{u"c.map"_s};
+    QTest::newRow("marked hidden or system")
+        << u"*.map"_s << L{u"!a.map"_s, u"$b.map"_s, u"c.map"_s} << L{u"c.map"_s};
 #else
     // What is hidden is the name in the list, not the file it leads to.
-    QTest::newRow("links") << u"*.map"_s << L{u"@.real.map"_s, u"shown.map@.real.map"_s,
-                                              u".hidden.map@shown.map"_s}
+    QTest::newRow("links") << u"*.map"_s
+                           << L{u"@.real.map"_s, u"shown.map@.real.map"_s,
+                                u".hidden.map@shown.map"_s}
                            << L{u"shown.map"_s};
 #endif
 }

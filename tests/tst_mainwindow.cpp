@@ -1,25 +1,25 @@
 // The window set and the main window: moves between windows, re-listing, and the launch button.
+#include "runtime/filelistbox.h"
 #include "windows/form1.h"
 #include "windows/form2.h"
 #include "windows/form3.h"
-#include "runtime/filelistbox.h"
 #include "windows/windowset.h"
 
 #include "recording.h"
 #include "windowfixture.h"
 
-#include <QLabel>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QListView>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 #ifdef Q_OS_LINUX
-#include <sys/inotify.h>
-#include <unistd.h>
+#  include <sys/inotify.h>
+#  include <unistd.h>
 #endif
 
 using namespace Qt::StringLiterals;
@@ -70,36 +70,36 @@ void TestMainWindow::moves_data()
     using L = QStringList;
     QTest::newRow("configured start") << true << L{} << L{u"Form1"_s} << u"Form1"_s;
     QTest::newRow("first run") << false << L{} << L{u"Form2"_s} << u"Form2"_s;
-    QTest::newRow("first run, return") << false << L{u"Form2.Command3"_s} << L{u"Form1"_s}
-                                       << u"Form1"_s;
+    QTest::newRow("first run, return")
+        << false << L{u"Form2.Command3"_s} << L{u"Form1"_s} << u"Form1"_s;
     QTest::newRow("title picture") << true << L{u"Form1.Image1"_s} << L{u"Form2"_s} << u"Form2"_s;
     QTest::newRow("hint label") << true << L{u"Form1.Label1"_s} << L{u"Form2"_s} << u"Form2"_s;
-    QTest::newRow("configure and return") << true << L{u"Form1.Image1"_s, u"Form2.Command3"_s}
-                                          << L{u"Form1"_s} << u"Form1"_s;
+    QTest::newRow("configure and return")
+        << true << L{u"Form1.Image1"_s, u"Form2.Command3"_s} << L{u"Form1"_s} << u"Form1"_s;
     QTest::newRow("logo") << true << L{u"Form1.Image3"_s} << L{u"Form1"_s, u"Form3"_s}
                           << u"Form3"_s;
     QTest::newRow("logo twice") << true << L{u"Form1.Image3"_s, u"Form1.Image3"_s}
                                 << L{u"Form1"_s, u"Form3"_s} << u"Form3"_s;
-    QTest::newRow("about hides on click") << true << L{u"Form1.Image3"_s, u"Form3"_s}
-                                          << L{u"Form1"_s} << u"Form1"_s;
-    QTest::newRow("about hides on its timer") << true << L{u"Form1.Image3"_s, u"Form3.Timer2"_s}
-                                              << L{u"Form1"_s} << u"Form1"_s;
+    QTest::newRow("about hides on click")
+        << true << L{u"Form1.Image3"_s, u"Form3"_s} << L{u"Form1"_s} << u"Form1"_s;
+    QTest::newRow("about hides on its timer")
+        << true << L{u"Form1.Image3"_s, u"Form3.Timer2"_s} << L{u"Form1"_s} << u"Form1"_s;
     QTest::newRow("F2 as the title picture") << true << L{u"F2"_s} << L{u"Form2"_s} << u"Form2"_s;
-    QTest::newRow("F1 as the logo") << true << L{u"F1"_s} << L{u"Form1"_s, u"Form3"_s}
-                                    << u"Form3"_s;
+    QTest::newRow("F1 as the logo")
+        << true << L{u"F1"_s} << L{u"Form1"_s, u"Form3"_s} << u"Form3"_s;
     QTest::newRow("F1 twice") << true << L{u"F1"_s, u"F1"_s} << L{u"Form1"_s, u"Form3"_s}
                               << u"Form3"_s;
-    QTest::newRow("Esc closes about") << true << L{u"F1"_s, u"Esc"_s} << L{u"Form1"_s}
-                                      << u"Form1"_s;
-    QTest::newRow("Esc in the main window does nothing") << true << L{u"Esc"_s} << L{u"Form1"_s}
-                                                         << u"Form1"_s;
+    QTest::newRow("Esc closes about")
+        << true << L{u"F1"_s, u"Esc"_s} << L{u"Form1"_s} << u"Form1"_s;
+    QTest::newRow("Esc in the main window does nothing")
+        << true << L{u"Esc"_s} << L{u"Form1"_s} << u"Form1"_s;
     QTest::newRow("F1 and F2 only in the main window")
         << false << L{u"F1"_s, u"F2"_s} << L{u"Form2"_s} << u"Form2"_s;
     QTest::newRow("exit") << true << L{u"Form1.Command2"_s} << L{} << QString();
-    QTest::newRow("exit with about shown") << true << L{u"Form1.Image3"_s, u"Form1.Command2"_s}
-                                           << L{} << QString();
-    QTest::newRow("window system closes about") << true << L{u"Form1.Image3"_s, u"Form3.close"_s}
-                                                << L{u"Form1"_s} << u"Form1"_s;
+    QTest::newRow("exit with about shown")
+        << true << L{u"Form1.Image3"_s, u"Form1.Command2"_s} << L{} << QString();
+    QTest::newRow("window system closes about")
+        << true << L{u"Form1.Image3"_s, u"Form3.close"_s} << L{u"Form1"_s} << u"Form1"_s;
     QTest::newRow("window system closes main") << true << L{u"Form1.close"_s} << L{} << QString();
     QTest::newRow("window system closes configuration")
         << false << L{u"Form2.close"_s} << L{} << QString();
@@ -160,7 +160,8 @@ void TestMainWindow::startListsMapsOnce()
     QVERIFY(watcher >= 0);
     const auto closeWatcher = qScopeGuard([watcher] { ::close(watcher); });
     QVERIFY(::inotify_add_watch(watcher, QFile::encodeName(quorvel.maps).constData(),
-                                IN_OPEN | IN_CLOSE_NOWRITE) >= 0);
+                                IN_OPEN | IN_CLOSE_NOWRITE)
+            >= 0);
     const auto openings = [watcher] {
         int count = 0;
         alignas(inotify_event) char buffer[4096];
@@ -394,7 +395,7 @@ void TestMainWindow::releaseElsewhereIsNoClick_data()
 {
     // The button pressed on a control or the about window, the mouse moved off it, then let go.
     QTest::addColumn<QString>("form");
-    QTest::addColumn<QString>("name"); // empty: the window itself
+    QTest::addColumn<QString>("name");        // empty: the window itself
     QTest::addColumn<QStringList>("clicked"); // the windows shown after a click where pressed
     QTest::newRow("title picture") << u"Form1"_s << u"Image1"_s << QStringList{u"Form2"_s};
     QTest::newRow("logo") << u"Form1"_s << u"Image3"_s << QStringList{u"Form1"_s, u"Form3"_s};
@@ -470,7 +471,7 @@ void TestMainWindow::relistKeepsTheSelection()
     QVERIFY(click(windows.form3()));
 
     QVERIFY(list->fileNames().contains(u"a.map"_s)); // listed again...
-    QCOMPARE(list->fileName(), u"zz.Map"_s); // ...and the map chosen still chosen
+    QCOMPARE(list->fileName(), u"zz.Map"_s);         // ...and the map chosen still chosen
     QCOMPARE(list->currentIndex().data().toString(), u"zz.Map"_s);
 }
 

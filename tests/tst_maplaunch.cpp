@@ -149,13 +149,15 @@ void TestMapLaunch::badConfiguration_data()
     QTest::newRow("game folder is a file") << u"file"_s << QByteArray() << false << false;
     QTest::newRow("no game in the folder") << u"game"_s << QByteArray() << false << true;
 #ifdef Q_OS_WIN
-    QTest::newRow("game is a broken Windows program") << u"game"_s << QByteArray("MZ\x90\0\3\0")
-                                                      << true << true;
+    QTest::newRow("game is a broken Windows program")
+        << u"game"_s << QByteArray("MZ\x90\0\3\0") << true << true;
     QTest::newRow("game is a text file") << u"game"_s << QByteArray("duke3d\r\n") << true << true;
 #else
     QTest::newRow("game not executable") << u"game"_s << QByteArray("#!/bin/sh\n") << false << true;
 #endif
-    QTest::newRow("game is not a program") << u"game"_s << QByteArray("\x7f" "ELF garbage")
+    QTest::newRow("game is not a program") << u"game"_s
+                                           << QByteArray("\x7f"
+                                                         "ELF garbage")
                                            << true << true;
     QTest::newRow("game is a folder") << u"game"_s << QByteArray("/") << false << true;
 }

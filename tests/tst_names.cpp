@@ -10,8 +10,8 @@
 #include "windowfixture.h"
 
 #include <QLineEdit>
-#include <QScopeGuard>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <cerrno>

@@ -88,12 +88,17 @@ void TestReadmeRecipes::startsThePort_data()
     QTest::newRow("Raze") << u"Raze"_s << u"raze"_s
                           << L{u"-file"_s, u"{map}"_s, u"-map"_s, u"{name}"_s};
     QTest::newRow("Flatpak") << u"Flatpak"_s << u"flatpak"_s
-                             << L{u"run"_s, u"--filesystem={game}:ro"_s,
-                                  u"--filesystem={maps}:ro"_s, u"org.zdoom.Raze"_s, u"-file"_s,
-                                  u"{map}"_s, u"-map"_s, u"{name}"_s};
+                             << L{u"run"_s,
+                                  u"--filesystem={game}:ro"_s,
+                                  u"--filesystem={maps}:ro"_s,
+                                  u"org.zdoom.Raze"_s,
+                                  u"-file"_s,
+                                  u"{map}"_s,
+                                  u"-map"_s,
+                                  u"{name}"_s};
     QTest::newRow("DOSBox") << u"DOSBox"_s << u"dosbox"_s
-                            << L{u"-c"_s, u"mount c \"{dos}\""_s, u"-c"_s, u"c:"_s, u"-c"_s,
-                                 u"DUKE3D.EXE -map QUORVEL.MAP"_s, u"-c"_s, u"exit"_s};
+                            << L{u"-c"_s, u"mount c \"{dos}\""_s,           u"-c"_s, u"c:"_s,
+                                 u"-c"_s, u"DUKE3D.EXE -map QUORVEL.MAP"_s, u"-c"_s, u"exit"_s};
 }
 
 void TestReadmeRecipes::startsThePort()
@@ -154,8 +159,8 @@ void TestReadmeRecipes::startsThePort()
 void TestReadmeRecipes::everyScriptIsRun()
 {
     // A script added to the README is not known to work until it has a row above.
-    QCOMPARE(readmeScripts().keys(), (QStringList{u"DOSBox"_s, u"EDuke32"_s, u"Flatpak"_s,
-                                                  u"Raze"_s}));
+    QCOMPARE(readmeScripts().keys(),
+             (QStringList{u"DOSBox"_s, u"EDuke32"_s, u"Flatpak"_s, u"Raze"_s}));
 }
 
 QTEST_GUILESS_MAIN(TestReadmeRecipes)

@@ -61,9 +61,15 @@ class TestRealWindows : public QuorvelTestCase {
 private slots:
     // A real window system: X on Linux, Windows' own (under Wine in tools/windows.sh).
 #ifdef Q_OS_WIN
-    void initTestCase() { QCOMPARE(QGuiApplication::platformName(), u"windows"_s); }
+    void initTestCase()
+    {
+        QCOMPARE(QGuiApplication::platformName(), u"windows"_s);
+    }
 #else
-    void initTestCase() { QCOMPARE(QGuiApplication::platformName(), u"xcb"_s); }
+    void initTestCase()
+    {
+        QCOMPARE(QGuiApplication::platformName(), u"xcb"_s);
+    }
 #endif
     void firstRunByKeyboard();
     void aboutWindowByMouse();

@@ -58,7 +58,8 @@ std::optional<Identity> identityOf(const QString &path, bool followLink = true)
                                : ::lstat(bytesOf(path).constData(), &st);
     if (got != 0)
         return std::nullopt;
-    return Identity{st.st_dev, st.st_ino, st.st_mode, st.st_uid, st.st_gid, st.st_nlink, st.st_rdev};
+    return Identity{st.st_dev, st.st_ino,   st.st_mode, st.st_uid,
+                    st.st_gid, st.st_nlink, st.st_rdev};
 }
 
 // A listening Unix socket at `path`; the descriptor, or -1.
@@ -296,9 +297,8 @@ void TestSaveFile::writesWhereTheUserMay()
     const auto before = identityOf(ini);
     const QStringList entries = entriesOf(start);
 
-    const int status = saveAsUser(Nobody, NoGroup, [&ini] {
-        return quorvel::configfile::write(ini, NewFolder).ok;
-    });
+    const int status = saveAsUser(Nobody, NoGroup,
+                                  [&ini] { return quorvel::configfile::write(ini, NewFolder).ok; });
     QVERIFY2(status == 0 || status == 1, qPrintable(u"the child ended with %1"_s.arg(status)));
     QCOMPARE(status == 0, saved);
     QCOMPARE(readFile(ini), saved ? NewFile : fileExists ? OldFile : QByteArray());

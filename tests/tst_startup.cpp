@@ -2,8 +2,8 @@
 #include "core/startup.h"
 
 #include "fakegame.h"
-#include "testcase.h"
 #include "recordingmaplist.h"
+#include "testcase.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -33,22 +33,22 @@ void TestStartup::decidesFirstWindow_data()
                                 << u"/games/duke"_s << true << true;
     QTest::newRow("marker") << F("[Dukepath]\r\nempty\r\n\r\n") << true << false << u"empty"_s
                             << true << false;
-    QTest::newRow("marker in capitals is a folder") << F("[Dukepath]\r\nEmpty\r\n\r\n") << true
-                                                    << true << u"Empty"_s << true << true;
+    QTest::newRow("marker in capitals is a folder")
+        << F("[Dukepath]\r\nEmpty\r\n\r\n") << true << true << u"Empty"_s << true << true;
     QTest::newRow("marker with a trailing space is a folder")
         << F("[Dukepath]\r\nempty \r\n\r\n") << true << true << u"empty "_s << true << true;
     QTest::newRow("two lines only") << F("[Dukepath]\r\n/games/duke\r\n") << true << false
                                     << u"/games/duke"_s << false << false;
     QTest::newRow("no maps folder") << F("[Dukepath]\r\n/games/duke\r\n\r\n") << false << false
                                     << u"/games/duke"_s << true << true;
-    QTest::newRow("any first line") << F("whatever\r\n/games/duke\r\n\r\n") << true << true
-                                    << u"/games/duke"_s << true << true;
-    QTest::newRow("third line without line end") << F("[Dukepath]\r\n/g\r\nrest") << true << true
-                                                 << u"/g"_s << true << true;
-    QTest::newRow("lf line ends make one line") << F("[Dukepath]\n/games/duke\n\n") << true
-                                                << false << QString() << false << false;
-    QTest::newRow("empty second line") << F("[Dukepath]\r\n\r\n\r\n") << true << true << QString()
-                                       << true << true;
+    QTest::newRow("any first line")
+        << F("whatever\r\n/games/duke\r\n\r\n") << true << true << u"/games/duke"_s << true << true;
+    QTest::newRow("third line without line end")
+        << F("[Dukepath]\r\n/g\r\nrest") << true << true << u"/g"_s << true << true;
+    QTest::newRow("lf line ends make one line")
+        << F("[Dukepath]\n/games/duke\n\n") << true << false << QString() << false << false;
+    QTest::newRow("empty second line")
+        << F("[Dukepath]\r\n\r\n\r\n") << true << true << QString() << true << true;
     QTest::newRow("empty file") << F("") << true << false << QString() << false << false;
     QTest::newRow("file is a folder") << F("/") << true << false << QString() << false << false;
 }

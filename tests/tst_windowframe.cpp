@@ -113,8 +113,7 @@ void TestWindowFrame::messageBoxShowsItsTitle_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("title");
     QTest::newRow("no map chosen") << u"Please choose a file."_s << u"Quorvel Error"_s;
-    QTest::newRow("no game chosen") << u"Please select Duke3d.exe file"_s
-                                    << u"No file selected."_s;
+    QTest::newRow("no game chosen") << u"Please select Duke3d.exe file"_s << u"No file selected."_s;
     QTest::newRow("launch failed") << u"Check Quorvel Configuration"_s << u"Quorvel Error"_s;
 }
 
@@ -154,10 +153,11 @@ void TestWindowFrame::messageBoxShowsItsTitle()
     QVERIFY2(titleBar > 0, "the window manager gave the box no title bar");
     // The frame's title bar holds the program's icon and three buttons, each about as wide as the
     // bar is high, beside the title.
-    QVERIFY2(width >= titleText + 4 * titleBar,
-             qPrintable(u"box %1 px wide, title %2 px, title bar %3 px high"_s.arg(width)
-                            .arg(titleText)
-                            .arg(titleBar)));
+    QVERIFY2(
+        width >= titleText + 4 * titleBar,
+        qPrintable(
+            u"box %1 px wide, title %2 px, title bar %3 px high"_s.arg(width).arg(titleText).arg(
+                titleBar)));
 }
 
 QTEST_MAIN(TestWindowFrame)

@@ -44,9 +44,12 @@ void TestWindowsFiles::writesAnsiCodePage_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("plain") << u"Duke Nukem 3D"_s << QByteArray("Duke Nukem 3D");
-    QTest::newRow("umlaut") << u"Spiele\\Düke"_s << QByteArray("Spiele\\D\xfc" "ke");
+    QTest::newRow("umlaut") << u"Spiele\\Düke"_s
+                            << QByteArray("Spiele\\D\xfc"
+                                          "ke");
     QTest::newRow("euro sign and en dash") << u"Jeux – Éditions €"_s
-                                           << QByteArray("Jeux \x96 \xc9" "ditions \x80");
+                                           << QByteArray("Jeux \x96 \xc9"
+                                                         "ditions \x80");
     // Characters 1252 lacks: no '?' in their place, and no look-alike either ("L" for "Ł").
     QTest::newRow("cyrillic") << u"Игры"_s << QByteArray();
     QTest::newRow("polish, best fit would make it Lodz") << u"Łódź"_s << QByteArray();

@@ -47,8 +47,8 @@ using RecordingRun = QuorvelRun<RecordingStarter, RecordingMessages>;
 // The game really started, the messages recorded.
 using GameRun = QuorvelRun<quorvel::runtime::SystemProcessStarter, RecordingMessages>;
 // Everything real: the game and the modal boxes.
-using RealRun = QuorvelRun<quorvel::runtime::SystemProcessStarter,
-                           quorvel::runtime::SystemMessageBoxes>;
+using RealRun =
+    QuorvelRun<quorvel::runtime::SystemProcessStarter, quorvel::runtime::SystemMessageBoxes>;
 
 // Quorvel started in a start folder of its own, as the window tests run it; the current directory
 // is back where it was once it goes:

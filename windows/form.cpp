@@ -63,7 +63,8 @@ const QString &windowFontFamily()
             return std::any_of(installed.begin(), installed.end(), [face](const QString &name) {
                 return QStringView(name)
                            .left(name.indexOf(u" ["))
-                           .compare(face, Qt::CaseInsensitive) == 0;
+                           .compare(face, Qt::CaseInsensitive)
+                       == 0;
             });
         };
         // Liberation Sans has the metrics of the usual Windows sans-serif and is what the set-up
@@ -95,8 +96,7 @@ void Form::place(QWidget *control, int left, int top, int width, int height) con
     control->setGeometry(twipsToPixels(this, QRect(left, top, width, height)));
 }
 
-runtime::ClickLabel *Form::newPicture(const QPixmap &picture, const QString &name,
-                                      Tooltip tooltip)
+runtime::ClickLabel *Form::newPicture(const QPixmap &picture, const QString &name, Tooltip tooltip)
 {
     auto *label = new runtime::ClickLabel(this);
     label->setPicture(picture, name);

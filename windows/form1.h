@@ -7,8 +7,6 @@
 
 #include <QTimer>
 
-
-
 namespace quorvel::runtime {
 class ClickLabel;
 class CommandButton;

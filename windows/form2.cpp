@@ -38,8 +38,8 @@ QString shownPath(const QString &path)
 } // namespace
 
 Form2::Form2(WindowSet &windows)
-    : Form(windows, QStringLiteral("Form2"), QStringLiteral("Quorvel Configuration"),
-           {4230, 4275}, QColor(0x80, 0x00, 0x00))
+    : Form(windows, QStringLiteral("Form2"), QStringLiteral("Quorvel Configuration"), {4230, 4275},
+           QColor(0x80, 0x00, 0x00))
     , m_texture(art::picture(u"texture"))
     , m_label3(greyLabel(QStringLiteral("Quorvel Configuration"), this))
     , m_label1(greyLabel(QStringLiteral("Duke Nukem 3D Path"), this))
@@ -157,8 +157,9 @@ void Form2::Command1_Click()
     const QString file = configfile::pathIn(values.StartDir);
     const runtime::WriteResult saved = configfile::write(file, values.DukePath);
     if (!saved.ok) {
-        showError(tr("The game folder could not be saved in %1: %2.").arg(shownPath(file), saved.error),
-                  runtime::MessageIcon::Warning);
+        showError(
+            tr("The game folder could not be saved in %1: %2.").arg(shownPath(file), saved.error),
+            runtime::MessageIcon::Warning);
         return;
     }
     m_text1->setText(runtime::displayName(values.DukePath));

@@ -9,7 +9,6 @@
 class QLabel;
 class QLineEdit;
 
-
 namespace quorvel::runtime {
 class CommandButton;
 class DirListBox;

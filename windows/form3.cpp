@@ -29,8 +29,8 @@ Form3::Form3(WindowSet &windows)
     : Form(windows, QStringLiteral("Form3"), QStringLiteral("About Quorvel"), {3360, 2490},
            QApplication::palette().color(QPalette::Button))
     , m_image1(newLogo(Tooltip::None))
-    , m_image3(newPicture(art::picture(u"about"), artText(QStringLiteral("about-tooltip.txt")).value(0),
-                          Tooltip::Name))
+    , m_image3(newPicture(art::picture(u"about"),
+                          artText(QStringLiteral("about-tooltip.txt")).value(0), Tooltip::Name))
     , m_label3(new runtime::ClickLabel(this))
     , m_label1(new runtime::ClickLabel(this))
     , m_label2(new runtime::ClickLabel(this))

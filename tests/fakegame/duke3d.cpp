@@ -8,10 +8,12 @@
 
 #ifdef _WIN32
 
-#include <windows.h>
-#include <shellapi.h>
+// windows.h first: shellapi.h builds on it.
+#  include <windows.h>
 
-#include <string>
+#  include <shellapi.h>
+
+#  include <string>
 
 namespace {
 
@@ -81,11 +83,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 
 #else
 
-#include <cstdio>
-#include <string>
+#  include <cstdio>
+#  include <string>
 
-#include <limits.h>
-#include <unistd.h>
+#  include <limits.h>
+#  include <unistd.h>
 
 int main(int argc, char **argv)
 {

@@ -1,9 +1,9 @@
 // libFuzzer target: the start-up step on any quorvel.ini, held against a plain reading of the
 // same bytes by the CR rule and against what must hold whatever the file says.
+#include "../recordingmaplist.h"
 #include "core/startup.h"
 #include "runtime/names.h"
 #include "runtime/paths.h"
-#include "../recordingmaplist.h"
 
 #include <QByteArray>
 #include <QDir>
