@@ -83,6 +83,21 @@ bool openFolderLine(quorvel::windows::WindowSet &windows, const QString &text)
     return true;
 }
 
+// Chooses the map shown as `shownMap`, presses "Load Duke 3D Level" and checks that the game
+// started in the folder `game` with the map `map`, both byte for byte.
+void launchesWithTheBytes(GameRun &run, FakeGame &fake, const QString &shownMap,
+                          const QByteArray &game, const QByteArray &map)
+{
+    auto &[starter, messages, windows] = run;
+    QVERIFY(selectLine(mapList(windows), shownMap));
+    QVERIFY(click(windows.form1(), u"Command1"_s));
+    QCOMPARE(messages.shown.size(), 0);
+    const auto started = fake.waitForStart();
+    QVERIFY(started);
+    QCOMPARE(started->rawWorkingDirectory, game);
+    QCOMPARE(started->rawArguments, (QList<QByteArray>{"-map", map}));
+}
+
 } // namespace
 
 class TestNames : public WindowTestCase {
@@ -150,13 +165,9 @@ void TestNames::throughLaunchSaveAndNextStart()
         windows.start();
         QCOMPARE(visibleForms(windows), QStringList{u"Form1"_s});
         QVERIFY(listed(mapList(windows)).contains(shownMap));
-        QVERIFY(selectLine(mapList(windows), shownMap));
-        QVERIFY(click(windows.form1(), u"Command1"_s));
-        QCOMPARE(messages.shown.size(), 0);
-        const auto started = fake.waitForStart();
-        QVERIFY(started);
-        QCOMPARE(started->rawWorkingDirectory, game);
-        QCOMPARE(started->rawArguments, (QList<QByteArray>{"-map", map}));
+        launchesWithTheBytes(run, fake, shownMap, game, map);
+        if (QTest::currentTestFailed())
+            return;
         fake.forget();
 
         // The folder list, now at the game folder, goes up to the start folder and down again,
@@ -186,13 +197,7 @@ void TestNames::throughLaunchSaveAndNextStart()
     windows.start();
     QCOMPARE(visibleForms(windows), QStringList{u"Form1"_s});
     QCOMPARE(windows.values().DukePath, decodeName(game));
-    QVERIFY(selectLine(mapList(windows), shownMap));
-    QVERIFY(click(windows.form1(), u"Command1"_s));
-    QCOMPARE(messages.shown.size(), 0);
-    const auto started = fake.waitForStart();
-    QVERIFY(started);
-    QCOMPARE(started->rawWorkingDirectory, game);
-    QCOMPARE(started->rawArguments, (QList<QByteArray>{"-map", map}));
+    launchesWithTheBytes(run, fake, shownMap, game, map);
 }
 
 void TestNames::nulInTheFolderIsNoFolder()
