@@ -2,6 +2,7 @@
 #include "art/pictures.h"
 #include "core/commandline.h"
 #include "runtime/display.h"
+#include "runtime/fonts.h"
 #include "runtime/messageboxes.h"
 #include "runtime/process.h"
 #include "windows/windowset.h"
@@ -27,6 +28,8 @@ int main(int argc, char *argv[])
     }
     QtArguments arguments(argc, argv, display);
 
+    // The fonts' configuration is read while Qt connects to the display.
+    FontConfigurationReader fonts;
     QApplication app(arguments.argc(), arguments.argv());
     // Qt's raster engine cuts a tall shaded fill into pieces for the global thread pool, one
     // thread per piece, and waits for them: the shaded groove of the list's scroll bar started
@@ -41,6 +44,7 @@ int main(int argc, char *argv[])
     // Windows are hidden, never closed; only "Exit" (or closing a main window) ends the run.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    fonts.wait(); // the windows need their font from here on
     quorvel::runtime::SystemProcessStarter processes;
     quorvel::runtime::SystemMessageBoxes messages;
     quorvel::windows::WindowSet windows(processes, messages);

@@ -225,7 +225,7 @@ struct MainWindow {
             fail("the main window listed no maps");
         QCoreApplication::processEvents();
         list->selectFileName(list->fileNames().at(list->fileNames().size() / 2));
-        list->viewport()->repaint();
+        list->repaint();
     }
 
     NoMessageBoxes boxes;
@@ -714,7 +714,7 @@ int main(int argc, char *argv[])
                                            [&] {
                                                const long long start = nowNs();
                                                main.windows.form1().Form_Activate();
-                                               main.list->viewport()->repaint();
+                                               main.list->repaint();
                                                const double ms = double(nowNs() - start) / 1e6;
                                                counted[0] = int(main.list->fileNames().size());
                                                return ms;

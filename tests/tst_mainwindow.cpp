@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QListView>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -28,9 +27,9 @@ using quorvel::windows::WindowSet;
 
 namespace {
 
-QListView *mapList(WindowSet &windows)
+quorvel::runtime::FileListBox *mapList(WindowSet &windows)
 {
-    return control<QListView>(windows.form1(), u"File1"_s);
+    return control<quorvel::runtime::FileListBox>(windows.form1(), u"File1"_s);
 }
 
 } // namespace
@@ -247,7 +246,7 @@ void TestMainWindow::launchesTheGame()
     QVERIFY(game.isInstalled());
     QVERIFY(quorvel.start());
     auto &[starter, messages, windows] = quorvel.run;
-    QListView *list = mapList(windows);
+    auto *list = mapList(windows);
     list->setFocus();
     QTest::keyClick(list, Qt::Key_Down); // the first map
     QTest::keyClick(list, Qt::Key_Down);
@@ -472,7 +471,7 @@ void TestMainWindow::relistKeepsTheSelection()
 
     QVERIFY(list->fileNames().contains(u"a.map"_s)); // listed again...
     QCOMPARE(list->fileName(), u"zz.Map"_s);         // ...and the map chosen still chosen
-    QCOMPARE(list->currentIndex().data().toString(), u"zz.Map"_s);
+    QCOMPARE(list->lineText(list->currentRow()), u"zz.Map"_s);
 }
 
 void TestMainWindow::systemActivationRelists()

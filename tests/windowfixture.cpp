@@ -131,6 +131,23 @@ bool selectLine(QAbstractItemView *list, const QString &text)
     return true;
 }
 
+QStringList listed(const quorvel::runtime::FileListBox *list)
+{
+    QStringList names;
+    for (int row = 0; row < list->count(); ++row)
+        names << list->lineText(row);
+    return names;
+}
+
+bool selectLine(quorvel::runtime::FileListBox *list, const QString &text)
+{
+    const qsizetype row = listed(list).indexOf(text);
+    if (row < 0)
+        return false;
+    list->selectRow(int(row));
+    return true;
+}
+
 void closeByWindowSystem(QWidget &form)
 {
     QCloseEvent close;

@@ -1,6 +1,7 @@
 // A start directory for the window tests, and small helpers to look at the windows.
 #pragma once
 
+#include "runtime/filelistbox.h"
 #include "runtime/messageboxes.h"
 #include "windows/form.h"
 #include "windows/windowset.h"
@@ -105,8 +106,10 @@ T *control(QWidget &form, const QString &name)
 
 // The texts of a list's lines.
 QStringList listed(const QAbstractItemView *list);
+QStringList listed(const quorvel::runtime::FileListBox *list);
 // Makes the line showing `text` current and selected, as arrow keys would.
 bool selectLine(QAbstractItemView *list, const QString &text);
+bool selectLine(quorvel::runtime::FileListBox *list, const QString &text);
 
 // Waits until the window system has given the focus to the window the window set made active,
 // as it has by the time a player acts again. False when it never does.
