@@ -3,6 +3,7 @@
 #include "core/commandline.h"
 #include "runtime/display.h"
 #include "runtime/fonts.h"
+#include "runtime/heap.h"
 #include "runtime/messageboxes.h"
 #include "runtime/process.h"
 #include "windows/windowset.h"
@@ -19,8 +20,9 @@ int main(int argc, char *argv[])
         std::fputs(answer->c_str(), stdout);
         return 0;
     }
-    // Qt would abort where there is no display: say so in one line instead.
     using namespace quorvel::runtime;
+    shareOneHeap();
+    // Qt would abort where there is no display: say so in one line instead.
     const DisplayChoice display = chooseDisplay(findDisplays(argc, argv));
     if (const std::string problem = displayProblem(display); !problem.empty()) {
         std::fprintf(stderr, "%s\n", problem.c_str());

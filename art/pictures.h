@@ -15,8 +15,8 @@ namespace quorvel::art {
 // uses `data`'s own bytes where it can, so `data` must outlast it (the program's resources do).
 QImage imageFromPixels(QByteArrayView data);
 
-// The picture ":/art/<name>.pixels" ("title", "logo", "about", "texture"); null when the
-// program holds no such picture.
+// The picture art/<name>.pixels ("title", "logo", "about", "texture", "quorvel-16",
+// "quorvel-32") as the program holds it; null when it holds no such picture.
 QPixmap picture(QStringView name);
 
 // The program icon, 16 and 32 pixels.

@@ -3,7 +3,7 @@
 #include <system_error>
 
 #if defined(__unix__)
-#    include <fontconfig/fontconfig.h>
+#  include <fontconfig/fontconfig.h>
 #endif
 
 namespace quorvel::runtime {

@@ -1,0 +1,18 @@
+#include "runtime/heap.h"
+
+#include <cstdlib> // says which C library this is
+
+#if defined(__GLIBC__)
+#    include <malloc.h>
+#endif
+
+namespace quorvel::runtime {
+
+void shareOneHeap()
+{
+#if defined(__GLIBC__)
+    mallopt(M_ARENA_MAX, 1);
+#endif
+}
+
+} // namespace quorvel::runtime
