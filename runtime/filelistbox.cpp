@@ -506,8 +506,9 @@ void FileListBox::keyPressEvent(QKeyEvent *event)
 
 void FileListBox::search(const QString &typed)
 {
-    // What is typed within the keyboard's interval adds up to one prefix; the same letter over
-    // and over goes through the lines that start with it, one at a time.
+    // What is typed within the keyboard's interval adds up to one prefix to look for from the
+    // current line on; a new prefix, or the same letter again and again, looks from the line
+    // after it.
     const bool goingOn = m_lastTyped.isValid()
                          && m_lastTyped.elapsed() <= QApplication::keyboardInputInterval();
     m_lastTyped.start();
@@ -518,17 +519,14 @@ void FileListBox::search(const QString &typed)
     } else {
         m_typed += typed;
     }
-    QString prefix = m_typed;
-    if (m_typed.size() > 1 && m_typed.count(m_typed.back()) == m_typed.size()) {
-        prefix = m_typed.back();
+    if (m_typed.size() > 1 && m_typed.count(m_typed.back()) == m_typed.size())
         next = true;
-    }
-    if (count() == 0 || prefix.isEmpty())
+    if (count() == 0 || m_typed.isEmpty())
         return;
     const int start = m_current < 0 ? 0 : (next ? (m_current + 1) % count() : m_current);
     for (int i = 0; i < count(); ++i) {
         const int row = (start + i) % count();
-        if (lineText(row).startsWith(prefix, Qt::CaseInsensitive)) {
+        if (lineText(row).startsWith(m_typed, Qt::CaseInsensitive)) {
             moveTo(row);
             return;
         }
@@ -537,16 +535,15 @@ void FileListBox::search(const QString &typed)
 
 void FileListBox::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton) {
-        QFrame::mousePressEvent(event);
+    // A press of any button on a line marks and selects it without scrolling (Ctrl on the
+    // selected line takes the selection off); a press below the last line takes the selection
+    // off and leaves the mark where it is.
+    const int row = rowAt(event->position().toPoint().y());
+    m_dragging = row >= 0 && event->button() == Qt::LeftButton;
+    if (row < 0) {
+        setSelected(-1);
         return;
     }
-    // A press on a line marks and selects it without scrolling (Ctrl on the selected line takes
-    // the selection off); a press below the last line changes nothing.
-    const int row = rowAt(event->position().toPoint().y());
-    m_dragging = row >= 0;
-    if (row < 0)
-        return;
     const bool off = (event->modifiers() & Qt::ControlModifier) && row == m_selected;
     setCurrent(row);
     setSelected(off ? -1 : row);

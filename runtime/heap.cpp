@@ -3,7 +3,7 @@
 #include <cstdlib> // says which C library this is
 
 #if defined(__GLIBC__)
-#    include <malloc.h>
+#  include <malloc.h>
 #endif
 
 namespace quorvel::runtime {

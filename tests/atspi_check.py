@@ -1,6 +1,6 @@
 """Quorvel as a screen reader sees it over AT-SPI, from outside the program: the windows by their
-names as windows, the pictures pressed as clicks are, the drive list by what it is, and a name on
-every control the keyboard reaches. Run by with_atspi.sh: python3 atspi_check.py QUORVEL"""
+names as windows, the map list and its lines, the pictures pressed as clicks are, the drive list by
+what it is, and a name on every control the keyboard reaches. Run by with_atspi.sh: python3 atspi_check.py QUORVEL"""
 import os
 import subprocess
 import sys
@@ -105,7 +105,8 @@ def main():
     with tempfile.TemporaryDirectory() as start:
         os.makedirs(os.path.join(start, "dukemaps"))
         os.makedirs(os.path.join(start, "game"))
-        open(os.path.join(start, "dukemaps", "e1l1.map"), "w").close()
+        for name in ("e1l2.map", "e1l1.map"):
+            open(os.path.join(start, "dukemaps", name), "w").close()
         with open(os.path.join(start, "quorvel.ini"), "w", newline="") as ini:
             ini.write("[Dukepath]\r\n%s\r\n\r\n" % os.path.join(start, "game"))
         environment = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
@@ -115,12 +116,23 @@ def main():
         finally:
             quorvel.kill()
             quorvel.wait()
-    print("PASS: windows, press actions, drive list and names as a screen reader finds them")
+    print("PASS: windows, the map list, press actions, drive list and names as a screen reader"
+          " finds them")
 
 
 def check(app):
     main = wait_for('the window "Quorvel"', lambda: window(app, "Quorvel"))
     is_window(main)
+
+    # The map list: a list by its name, its lines its items, the first marked by the focus.
+    maps = wait_for("the map list", lambda: find(main, lambda n: n.getRoleName() == "list"))
+    if maps.name != "Maps":
+        fail('the map list is named "%s"' % maps.name)
+    lines = [(line.name, line.getRoleName()) for line in children(maps)]
+    if lines != [("e1l1.map", "list item"), ("e1l2.map", "list item")]:
+        fail("the map list holds %s" % lines)
+    wait_for("the first map to have the focus",
+             lambda: children(maps)[0].getState().contains(pyatspi.STATE_FOCUSED))
 
     # The logo opens the about window; its own logo there closes it again.
     logo = wait_for("the logo", lambda: picture(main, "Orsiveth Computer Systems"))
