@@ -5,6 +5,10 @@
 // It also keeps the offscreen platform's note that it cannot raise windows out of the output.
 #include "quiet.h"
 
+#ifdef BENCH_QUORVEL
+#  include "runtime/filelistbox.h"
+#endif
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QEvent>
@@ -29,8 +33,14 @@ protected:
         auto *window = static_cast<QWidget *>(watched);
         if (!window->isWindow() || window->objectName() != u"Form1")
             return false;
+#ifdef BENCH_QUORVEL
+        // Quorvel's map list, which holds its lines itself.
+        const auto *list = window->findChild<quorvel::runtime::FileListBox *>();
+        const int rows = list ? list->count() : 0;
+#else
         const auto *list = window->findChild<QAbstractItemView *>();
         const int rows = list && list->model() ? list->model()->rowCount() : 0;
+#endif
         if (rows == 0)
             return false; // not listed yet
         m_seen = true;
