@@ -6,8 +6,8 @@
 #include "testcase.h"
 
 #include <QAccessible>
-#include <QDir>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QListView>
 #include <QScrollBar>
@@ -102,9 +102,9 @@ struct Target {
 };
 
 // What a step of a row does to a list: keys by name ("Down", "Ctrl+Space"), typing ("text:ze"),
-// a click on a line ("click:3", "ctrlclick:3", "rightclick:3"), a click under the lines ("clickbelow"), a drag
-// from one line to another ("drag:1:5"), the wheel ("wheel:-120") or a pause longer than the
-// keyboard's interval ("pause").
+// a click on a line ("click:3", "ctrlclick:3", "rightclick:3"), a click under the lines
+// ("clickbelow"), a drag from one line to another ("drag:1:5"), the wheel ("wheel:-120") or a pause
+// longer than the keyboard's interval ("pause").
 bool act(const Target &target, const QString &step)
 {
     const QStringList parts = step.split(u':');
@@ -123,8 +123,8 @@ bool act(const Target &target, const QString &step)
         const QPoint from = target.toMouse(target.lineCentre(parts.at(1).toInt()));
         const QPoint to = target.toMouse(target.lineCentre(parts.at(2).toInt()));
         QTest::mousePress(&mouse, Qt::LeftButton, {}, from);
-        QMouseEvent move(QEvent::MouseMove, to, mouse.mapToGlobal(to), Qt::NoButton,
-                         Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, to, mouse.mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
         QApplication::sendEvent(&mouse, &move);
         QTest::mouseRelease(&mouse, Qt::LeftButton, {}, to);
     } else if (what == u"wheel") {
@@ -178,7 +178,8 @@ void TestFileList::initTestCase()
     QVERIFY(QDir().mkpath(m_many) && QDir().mkpath(m_few));
     for (int i = 0; i < 300; ++i)
         m_manyLines << u"m%1.map"_s.arg(i, 4, 10, QChar(u'0'));
-    m_manyLines << u"Zeta.map"_s << u"zebra.map"_s << u"a map with a name far too long to show.map"_s;
+    m_manyLines << u"Zeta.map"_s << u"zebra.map"_s
+                << u"a map with a name far too long to show.map"_s;
     QVERIFY(makeFiles(m_many, m_manyLines));
     m_fewLines = {u"e1l1.map"_s, u"e1l2.map"_s, u"e1l3.map"_s};
     QVERIFY(makeFiles(m_few, m_fewLines));
@@ -225,8 +226,7 @@ void TestFileList::likeAListView_data()
     for (const int height : {71, 100, 112, 140}) {
         const QByteArray name = "pages in a list " + QByteArray::number(height) + " high";
         row(name.constData(), false,
-            {u"PgDown"_s, u"PgDown"_s, u"PgDown"_s, u"PgUp"_s, u"End"_s, u"PgUp"_s}, true,
-            height);
+            {u"PgDown"_s, u"PgDown"_s, u"PgDown"_s, u"PgUp"_s, u"End"_s, u"PgUp"_s}, true, height);
     }
 }
 
@@ -265,8 +265,10 @@ void TestFileList::likeAListView()
     QCOMPARE(list.currentRow(), reference.current());
     QCOMPARE(list.selectedRow(), reference.selected());
     QCOMPARE(list.topRow(), reference.top());
-    QCOMPARE(list.fileName(), reference.selected() < 0 ? QString() : lines(list).at(list.selectedRow()));
-    QCOMPARE(list.scrollBar()->isVisibleTo(&list), reference.view.verticalScrollBar()->isVisibleTo(&reference.view));
+    QCOMPARE(list.fileName(),
+             reference.selected() < 0 ? QString() : lines(list).at(list.selectedRow()));
+    QCOMPARE(list.scrollBar()->isVisibleTo(&list),
+             reference.view.verticalScrollBar()->isVisibleTo(&reference.view));
     QCOMPARE(pictures[0].convertToFormat(QImage::Format_RGB32),
              pictures[1].convertToFormat(QImage::Format_RGB32));
 }
