@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QListView>
@@ -206,6 +207,7 @@ void TestFileList::likeAListView_data()
     row("left and right do nothing", false, {u"Down"_s, u"Down"_s, u"Left"_s, u"Right"_s});
     row("ctrl+space takes the selection off", false, {u"Down"_s, u"Ctrl+Space"_s});
     row("space selects the marked line", false, {u"Down"_s, u"Ctrl+Space"_s, u"Space"_s});
+    row("ctrl+c copies the marked line", false, {u"Down"_s, u"Down"_s, u"Ctrl+C"_s});
     row("typing finds a line", false, {u"text:ze"_s});
     row("typing ignores case", false, {u"text:ZE"_s});
     row("the same letter goes on from line to line", false, {u"text:mmm"_s});
@@ -251,11 +253,14 @@ void TestFileList::likeAListView()
          [&](int row) { return reference.lineCentre(row); }},
     };
     QImage pictures[2];
+    QString copied[2];
     for (int i = 0; i < 2; ++i) {
         QWidget &widget = targets[i].keys;
         QVERIFY(focusIn(widget));
+        QGuiApplication::clipboard()->setText(u"nothing copied"_s);
         for (const QString &step : steps)
             QVERIFY2(act(targets[i], step), qPrintable(step));
+        copied[i] = QGuiApplication::clipboard()->text();
         if (!focused)
             QVERIFY(focusIn(elsewhere));
         pictures[i] = widget.grab().toImage();
@@ -269,6 +274,7 @@ void TestFileList::likeAListView()
              reference.selected() < 0 ? QString() : lines(list).at(list.selectedRow()));
     QCOMPARE(list.scrollBar()->isVisibleTo(&list),
              reference.view.verticalScrollBar()->isVisibleTo(&reference.view));
+    QCOMPARE(copied[0], copied[1]);
     QCOMPARE(pictures[0].convertToFormat(QImage::Format_RGB32),
              pictures[1].convertToFormat(QImage::Format_RGB32));
 }
