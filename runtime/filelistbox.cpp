@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QStyleOptionViewItem>
 
+#include <optional>
 #include <utility>
 
 namespace quorvel::runtime {
@@ -107,15 +108,8 @@ public:
 
     QAccessibleInterface *childAt(int x, int y) const override
     {
-        const QPoint at = list()->mapFromGlobal(QPoint(x, y));
-        for (int row = list()->topRow(); row < list()->count(); ++row) {
-            const QRect line = list()->lineRect(row);
-            if (line.isEmpty())
-                break;
-            if (line.contains(at))
-                return child(row);
-        }
-        return nullptr;
+        const int row = list()->lineAt(list()->mapFromGlobal(QPoint(x, y)));
+        return row < 0 ? nullptr : child(row);
     }
 
     // The lines are listed afresh: the ones handed out so far are gone.
@@ -208,7 +202,6 @@ void FileListBox::setNames(QStringList names)
     m_names = std::move(names);
     m_current = -1;
     m_selected = -1;
-    m_currentSet = false;
     m_dragging = false;
     m_typed.clear();
     if (QAccessible::isActive()) {
@@ -232,9 +225,7 @@ bool FileListBox::selectFileName(const QString &name)
     const qsizetype row = m_names.indexOf(name);
     if (row < 0)
         return false;
-    setCurrent(int(row));
-    setSelected(int(row));
-    scrollTo(int(row));
+    moveTo(int(row));
     return true;
 }
 
@@ -284,6 +275,11 @@ QRect FileListBox::lineRect(int row) const
     const QRect line(lines.left(), lines.top() + (row - topRow()) * m_lineHeight, lines.width(),
                      m_lineHeight);
     return line.top() > lines.bottom() ? QRect() : line;
+}
+
+int FileListBox::lineAt(QPoint at) const
+{
+    return linesRect().contains(at) ? rowAt(at.y()) : -1;
 }
 
 int FileListBox::rowAt(int y) const
@@ -355,7 +351,6 @@ void FileListBox::scrollTo(int row)
 
 void FileListBox::setCurrent(int row)
 {
-    m_currentSet = true;
     if (row == m_current)
         return;
     m_current = row;
@@ -440,36 +435,30 @@ void FileListBox::keyPressEvent(QKeyEvent *event)
         return;
     }
     // The moves, as far as the first or last line: a page is the lines shown whole less one, so
-    // the line left is still in view.
-    int target = m_current;
-    const int page = qMax(1, pageRows() - 1);
-    switch (key) {
-    case Qt::Key_Up:
-        target = m_current - 1;
-        break;
-    case Qt::Key_Down:
-        target = m_current + 1;
-        break;
-    case Qt::Key_PageUp:
-        target = m_current - page;
-        break;
-    case Qt::Key_PageDown:
-        target = m_current + page;
-        break;
-    case Qt::Key_Home:
-        target = 0;
-        break;
-    case Qt::Key_End:
-        target = count() - 1;
-        break;
-    default:
-        target = -2;
-        break;
-    }
-    if (target != -2 && count() > 0) {
-        target = m_current < 0 ? 0 : qBound(0, target, count() - 1);
-        if (target != m_current) {
-            moveTo(target);
+    // the line left is still in view. With no line marked yet, every move goes to the first.
+    const auto moved = [this](int key) -> std::optional<int> {
+        const int page = qMax(1, pageRows() - 1);
+        switch (key) {
+        case Qt::Key_Up:
+            return m_current - 1;
+        case Qt::Key_Down:
+            return m_current + 1;
+        case Qt::Key_PageUp:
+            return m_current - page;
+        case Qt::Key_PageDown:
+            return m_current + page;
+        case Qt::Key_Home:
+            return 0;
+        case Qt::Key_End:
+            return count() - 1;
+        default:
+            return std::nullopt;
+        }
+    };
+    if (const std::optional<int> target = moved(key); target && count() > 0) {
+        const int row = m_current < 0 ? 0 : qBound(0, *target, count() - 1);
+        if (row != m_current) {
+            moveTo(row);
             event->accept();
             return;
         }
@@ -580,7 +569,7 @@ void FileListBox::focusInEvent(QFocusEvent *event)
     QFrame::focusInEvent(event);
     // The first line takes the focus mark with the focus (unless a click gives it, which marks
     // its own line), so that the arrows start from it.
-    if (!m_currentSet && m_current < 0 && count() > 0 && event->reason() != Qt::MouseFocusReason)
+    if (m_current < 0 && count() > 0 && event->reason() != Qt::MouseFocusReason)
         setCurrent(0);
     update();
 }

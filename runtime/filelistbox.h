@@ -56,6 +56,8 @@ public:
     int topRow() const;
     int pageRows() const;
     QRect lineRect(int row) const;
+    // The line drawn at `at`, or -1 where none is.
+    int lineAt(QPoint at) const;
     QScrollBar *scrollBar() const { return m_bar; }
 
     QSize sizeHint() const override;
@@ -95,8 +97,6 @@ private:
     int m_lineHeight = 1;
     int m_current = -1;
     int m_selected = -1;
-    // A current line was set since the last listing; until then the focus marks the first line.
-    bool m_currentSet = false;
     // The left button went down on a line, and dragging moves the selection.
     bool m_dragging = false;
     QString m_typed;
