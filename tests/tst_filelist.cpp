@@ -4,6 +4,7 @@
 #include "runtime/filelistbox.h"
 
 #include "testcase.h"
+#include "windowfixture.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -82,15 +83,6 @@ struct ReferenceList {
     QStringListModel model;
     OldFileList view;
 };
-
-// The lines a list shows, from the top.
-QStringList lines(const FileListBox &list)
-{
-    QStringList texts;
-    for (int row = 0; row < list.count(); ++row)
-        texts << list.lineText(row);
-    return texts;
-}
 
 // One list under test: where its keys and its clicks go, where a line's centre is (in the list's
 // own coordinates, which are the same for both) and how such a point reaches the clicked widget.
@@ -244,7 +236,7 @@ void TestFileList::likeAListView()
     list.setPattern(u"*.map"_s);
     QVERIFY(list.setPath(few ? m_few : m_many));
     list.resize(size);
-    ReferenceList reference(lines(list), size);
+    ReferenceList reference(listed(&list), size);
     QWidget elsewhere; // takes the focus when the list must not have it
 
     const Target targets[] = {
@@ -271,7 +263,7 @@ void TestFileList::likeAListView()
     QCOMPARE(list.selectedRow(), reference.selected());
     QCOMPARE(list.topRow(), reference.top());
     QCOMPARE(list.fileName(),
-             reference.selected() < 0 ? QString() : lines(list).at(list.selectedRow()));
+             reference.selected() < 0 ? QString() : listed(&list).at(list.selectedRow()));
     QCOMPARE(list.scrollBar()->isVisibleTo(&list),
              reference.view.verticalScrollBar()->isVisibleTo(&reference.view));
     QCOMPARE(copied[0], copied[1]);
@@ -346,9 +338,9 @@ void TestFileList::screenReaderSeesTheLines()
     // Listed afresh, the lines are the new ones; those scrolled out of sight say so.
     QVERIFY(list.setPath(m_many));
     QCOMPARE(iface->childCount(), int(m_manyLines.size()));
-    QCOMPARE(iface->child(0)->text(QAccessible::Name), lines(list).at(0));
+    QCOMPARE(iface->child(0)->text(QAccessible::Name), listed(&list).at(0));
     QVERIFY(!iface->child(0)->state().selected);
-    QCOMPARE(iface->child(2)->text(QAccessible::Name), lines(list).at(2));
+    QCOMPARE(iface->child(2)->text(QAccessible::Name), listed(&list).at(2));
     QVERIFY(iface->child(200)->state().offscreen);
 }
 
