@@ -526,8 +526,11 @@ void FileListBox::mousePressEvent(QMouseEvent *event)
 {
     // A press of any button on a line marks and selects it without scrolling (Ctrl on the
     // selected line takes the selection off); a press below the last line takes the selection
-    // off and leaves the mark where it is.
-    const int row = rowAt(event->position().toPoint().y());
+    // off and leaves the mark where it is; a press on the frame does nothing.
+    const QPoint at = event->position().toPoint();
+    if (!linesRect().contains(at))
+        return;
+    const int row = rowAt(at.y());
     m_dragging = row >= 0 && event->button() == Qt::LeftButton;
     if (row < 0) {
         setSelected(-1);

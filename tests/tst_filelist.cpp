@@ -96,8 +96,8 @@ struct Target {
 
 // What a step of a row does to a list: keys by name ("Down", "Ctrl+Space"), typing ("text:ze"),
 // a click on a line ("click:3", "ctrlclick:3", "rightclick:3"), a click under the lines
-// ("clickbelow"), a drag from one line to another ("drag:1:5"), the wheel ("wheel:-120") or a pause
-// longer than the keyboard's interval ("pause").
+// ("clickbelow") or on the frame ("clickframe"), a drag from one line to another ("drag:1:5"), the
+// wheel ("wheel:-120") or a pause longer than the keyboard's interval ("pause").
 bool act(const Target &target, const QString &step)
 {
     const QStringList parts = step.split(u':');
@@ -109,6 +109,10 @@ bool act(const Target &target, const QString &step)
         QTest::mouseClick(&mouse, what == u"rightclick" ? Qt::RightButton : Qt::LeftButton,
                           what == u"ctrlclick" ? Qt::ControlModifier : Qt::NoModifier,
                           target.toMouse(target.lineCentre(parts.at(1).toInt())));
+    } else if (what == u"clickframe") {
+        // On the frame's left edge beside a line, and on its top edge: the list's own widget.
+        QTest::mouseClick(&target.keys, Qt::LeftButton, {}, QPoint(0, target.lineCentre(2).y()));
+        QTest::mouseClick(&target.keys, Qt::LeftButton, {}, QPoint(20, 0));
     } else if (what == u"clickbelow") {
         QTest::mouseClick(&mouse, Qt::LeftButton, {},
                           target.toMouse(QPoint(20, target.keys.height() - 6)));
@@ -214,6 +218,7 @@ void TestFileList::likeAListView_data()
     row("a click below the last line takes the selection off", true,
         {u"click:1"_s, u"clickbelow"_s});
     row("a right click selects too", false, {u"rightclick:4"_s});
+    row("a click on the frame changes nothing", false, {u"click:1"_s, u"clickframe"_s});
     row("a short list has no scroll bar", true, {u"End"_s});
     row("the selection without the focus", false, {u"Down"_s, u"Down"_s}, false);
     // Pages in lists of other heights, lines cut at the bottom or not.
