@@ -1,10 +1,10 @@
 // Quorvel: lists the player's Duke Nukem 3D maps and starts the game on the chosen one.
 #include "art/pictures.h"
+#include "controls/messageboxes.h"
 #include "core/commandline.h"
-#include "runtime/display.h"
-#include "runtime/fonts.h"
-#include "runtime/heap.h"
-#include "runtime/messageboxes.h"
+#include "runtime/desktop/display.h"
+#include "runtime/desktop/fonts.h"
+#include "runtime/desktop/heap.h"
 #include "runtime/process.h"
 #include "windows/windowset.h"
 
@@ -20,7 +20,7 @@ int main(int argc, char *argv[])
         std::fputs(answer->c_str(), stdout);
         return 0;
     }
-    using namespace quorvel::runtime;
+    using namespace quorvel::desktop;
     shareOneHeap();
     // Qt would abort where there is no display: say so in one line instead.
     const DisplayChoice display = chooseDisplay(findDisplays(argc, argv));
@@ -48,7 +48,7 @@ int main(int argc, char *argv[])
 
     fonts.wait(); // the windows need their font from here on
     quorvel::runtime::SystemProcessStarter processes;
-    quorvel::runtime::SystemMessageBoxes messages;
+    quorvel::controls::SystemMessageBoxes messages;
     quorvel::windows::WindowSet windows(processes, messages);
     QObject::connect(&windows, &quorvel::windows::WindowSet::ended, &app,
                      [] { QCoreApplication::exit(0); });

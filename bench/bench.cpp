@@ -20,7 +20,7 @@
 // 4. Pictures: the main window's pictures from the pixels compiled in, against the same pictures
 //    decoded from PNG by Qt's PNG reader alone.
 #include "art/pictures.h"
-#include "runtime/filelistbox.h"
+#include "controls/filelistbox.h"
 #include "runtime/messages.h"
 #include "runtime/process.h"
 #include "windows/form1.h"
@@ -220,7 +220,7 @@ struct MainWindow {
         if (::chdir(dir.root.c_str()) != 0)
             fail("cannot enter " + dir.root);
         windows.start();
-        list = windows.form1().findChild<runtime::FileListBox *>(QStringLiteral("File1"));
+        list = windows.form1().findChild<controls::FileListBox *>(QStringLiteral("File1"));
         if (!list || list->fileNames().isEmpty())
             fail("the main window listed no maps");
         QCoreApplication::processEvents();
@@ -230,7 +230,7 @@ struct MainWindow {
 
     NoMessageBoxes boxes;
     windows::WindowSet windows;
-    runtime::FileListBox *list = nullptr;
+    controls::FileListBox *list = nullptr;
 };
 
 int readdirFloor(const char *folder)

@@ -6,7 +6,7 @@
 #include "quiet.h"
 
 #ifdef BENCH_QUORVEL
-#  include "runtime/filelistbox.h"
+#  include "controls/filelistbox.h"
 #endif
 
 #include <QAbstractItemView>
@@ -35,7 +35,7 @@ protected:
             return false;
 #ifdef BENCH_QUORVEL
         // Quorvel's map list, which holds its lines itself.
-        const auto *list = window->findChild<quorvel::runtime::FileListBox *>();
+        const auto *list = window->findChild<quorvel::controls::FileListBox *>();
         const int rows = list ? list->count() : 0;
 #else
         const auto *list = window->findChild<QAbstractItemView *>();

@@ -1,5 +1,5 @@
 // The about window: its notice, its web address, and how it goes away.
-#include "runtime/controls.h"
+#include "controls/controls.h"
 #include "windows/form1.h"
 #include "windows/form3.h"
 

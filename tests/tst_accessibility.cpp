@@ -1,6 +1,6 @@
 // What a screen reader finds: each window by its name and as a window, a name on every control
 // the keyboard reaches, the drive list by what it is, and the pictures pressed as clicks are.
-#include "runtime/controls.h"
+#include "controls/controls.h"
 #include "windows/form1.h"
 #include "windows/form2.h"
 #include "windows/form3.h"
@@ -13,7 +13,7 @@
 #include <QTest>
 
 using namespace Qt::StringLiterals;
-using quorvel::runtime::ClickLabel;
+using quorvel::controls::ClickLabel;
 using quorvel::windows::WindowSet;
 
 namespace {

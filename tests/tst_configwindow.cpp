@@ -1,7 +1,8 @@
 // The configuration window: finding the game with the lists, saving it, and what may go wrong.
-#include "runtime/dirlistbox.h"
-#include "runtime/drivelistbox.h"
-#include "runtime/filelistbox.h"
+#include "controls/dirlistbox.h"
+#include "controls/drivelistbox.h"
+#include "controls/filelistbox.h"
+#include "runtime/volumes.h"
 #include "windows/form1.h"
 #include "windows/form2.h"
 
@@ -17,8 +18,8 @@
 #include <QTest>
 
 using namespace Qt::StringLiterals;
-using quorvel::runtime::DirListBox;
-using quorvel::runtime::FileListBox;
+using quorvel::controls::DirListBox;
+using quorvel::controls::FileListBox;
 using quorvel::windows::WindowSet;
 
 namespace {
@@ -226,9 +227,9 @@ void TestConfigWindow::vanishedFolderKeepsListsConsistent()
     QCOMPARE(dirList(windows)->path(), native(quorvel.dir.path()));
     QCOMPARE(listed(dirList(windows)), lines);
     QCOMPARE(windows.values().DukePath, dukePath);
-    auto *drives = control<quorvel::runtime::DriveListBox>(windows.form2(), u"Drive1"_s);
-    QCOMPARE(drives->drive(), quorvel::runtime::DriveListBox::rootHolding(dirList(windows)->path(),
-                                                                          drives->drives()));
+    auto *drives = control<quorvel::controls::DriveListBox>(windows.form2(), u"Drive1"_s);
+    QCOMPARE(drives->drive(),
+             quorvel::runtime::rootHolding(dirList(windows)->path(), drives->drives()));
 }
 
 void TestConfigWindow::deletedFolderGivesWayToNearest_data()
@@ -274,9 +275,8 @@ void TestConfigWindow::deletedFolderGivesWayToNearest()
     QVERIFY(listed(dirs).contains(u"Duke 3D"_s));
     QCOMPARE(exeList(windows)->path(), nearest);
     QVERIFY(messages.shown.isEmpty());
-    auto *drives = control<quorvel::runtime::DriveListBox>(windows.form2(), u"Drive1"_s);
-    QCOMPARE(drives->drive(),
-             quorvel::runtime::DriveListBox::rootHolding(dirs->path(), drives->drives()));
+    auto *drives = control<quorvel::controls::DriveListBox>(windows.form2(), u"Drive1"_s);
+    QCOMPARE(drives->drive(), quorvel::runtime::rootHolding(dirs->path(), drives->drives()));
     // Moving there is a change of folder like any other, except when the window is first made.
     QCOMPARE(windows.values().DukePath, when == u"before" ? QString() : nearest);
     QVERIFY(openSubfolder(windows, u"Duke 3D"_s));
@@ -327,7 +327,7 @@ void TestConfigWindow::pickedDriveOpensItsCurrentFolder()
     QVERIFY(click(windows.form1(), u"Image1"_s));
     QVERIFY(openSubfolder(windows, u"Duke 3D"_s));
     QCOMPARE(dirList(windows)->path(), native(quorvel.game));
-    auto *drives = control<quorvel::runtime::DriveListBox>(windows.form2(), u"Drive1"_s);
+    auto *drives = control<quorvel::controls::DriveListBox>(windows.form2(), u"Drive1"_s);
     const QString drive = drives->drive();
     QVERIFY(native(quorvel.dir.path()) != drive);
 
@@ -355,7 +355,7 @@ void TestConfigWindow::unreadableDriveKeepsListsConsistent()
     const QString dukePath = windows.values().DukePath;
     const QStringList lines = listed(dirList(windows));
     const QStringList files = exeList(windows)->fileNames();
-    auto *drives = control<quorvel::runtime::DriveListBox>(windows.form2(), u"Drive1"_s);
+    auto *drives = control<quorvel::controls::DriveListBox>(windows.form2(), u"Drive1"_s);
     const QString before = drives->drive();
 
     // The player picks it.

@@ -1,7 +1,8 @@
 // The directory and drive lists: what the player sees in them and what opening a line does.
-#include "runtime/dirlistbox.h"
-#include "runtime/drivelistbox.h"
+#include "controls/dirlistbox.h"
+#include "controls/drivelistbox.h"
 #include "runtime/paths.h"
+#include "runtime/volumes.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,9 +26,9 @@
 #  include <unistd.h>
 #endif
 
-using quorvel::runtime::DirListBox;
-using quorvel::runtime::DriveListBox;
-using quorvel::runtime::FolderLineModel;
+using quorvel::controls::DirListBox;
+using quorvel::controls::DriveListBox;
+using quorvel::controls::FolderLineModel;
 using quorvel::runtime::nativePath;
 using namespace Qt::StringLiterals;
 
@@ -463,7 +464,7 @@ void TestDirLists::volumeFilter()
     QFETCH(QString, root);
     QFETCH(QByteArray, type);
     QFETCH(bool, shown);
-    QCOMPARE(DriveListBox::isShownVolume(root, type), shown);
+    QCOMPARE(quorvel::runtime::isShownVolume(root, type), shown);
 }
 
 void TestDirLists::rootHolding_data()
@@ -489,7 +490,7 @@ void TestDirLists::rootHolding()
     QFETCH(QString, path);
     QFETCH(QStringList, roots);
     QFETCH(QString, expected);
-    QCOMPARE(DriveListBox::rootHolding(path, roots), expected);
+    QCOMPARE(quorvel::runtime::rootHolding(path, roots), expected);
 }
 
 void TestDirLists::selectsVolumeOfFolderQuietly()
@@ -569,7 +570,7 @@ void TestDirLists::currentFolderOn()
     const QString previous = QDir::currentPath();
     const auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
     QVERIFY(QDir::setCurrent(current));
-    QCOMPARE(DriveListBox::currentFolderOn(root), nativePath(expected));
+    QCOMPARE(quorvel::runtime::currentFolderOn(root), nativePath(expected));
 }
 
 #ifdef Q_OS_WIN
@@ -622,9 +623,9 @@ void TestDirLists::eachDriveKeepsItsFolder()
     QVERIFY(quorvel::runtime::changeDirectory(first));
     QVERIFY(quorvel::runtime::changeDirectory(second));
     // The drive left behind keeps the folder it was in; the current one is where we are.
-    QCOMPARE(DriveListBox::currentFolderOn(first.left(3)), first);
-    QCOMPARE(DriveListBox::currentFolderOn(second.left(3)), second);
-    QCOMPARE(DriveListBox::currentFolderOn(never.root()), never.root());
+    QCOMPARE(quorvel::runtime::currentFolderOn(first.left(3)), first);
+    QCOMPARE(quorvel::runtime::currentFolderOn(second.left(3)), second);
+    QCOMPARE(quorvel::runtime::currentFolderOn(never.root()), never.root());
 }
 
 #endif

@@ -1,6 +1,6 @@
 // How Quorvel picks its window system before Qt starts: from what the user chose and which
 // displays answer, and how it finds out whether they answer.
-#include "runtime/display.h"
+#include "runtime/desktop/display.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -15,8 +15,8 @@
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
-using quorvel::runtime::DisplayChoice;
-using quorvel::runtime::DisplaysFound;
+using quorvel::desktop::DisplayChoice;
+using quorvel::desktop::DisplaysFound;
 
 Q_DECLARE_METATYPE(DisplayChoice)
 
@@ -88,7 +88,7 @@ DisplaysFound findWithoutArguments()
 {
     char program[] = "quorvel";
     char *argv[] = {program, nullptr};
-    return quorvel::runtime::findDisplays(1, argv);
+    return quorvel::desktop::findDisplays(1, argv);
 }
 
 } // namespace
@@ -144,11 +144,11 @@ void TestDisplay::choice()
     QFETCH(bool, waylandQt);
     QFETCH(DisplayChoice, expected);
     const DisplaysFound found{chosen, x11, wayland, waylandQt};
-    const DisplayChoice choice = quorvel::runtime::chooseDisplay(found);
+    const DisplayChoice choice = quorvel::desktop::chooseDisplay(found);
     QCOMPARE(choice, expected);
     const bool works = choice == DisplayChoice::AsChosen || choice == DisplayChoice::X11
                        || choice == DisplayChoice::Wayland;
-    QCOMPARE(quorvel::runtime::displayProblem(choice).empty(), works);
+    QCOMPARE(quorvel::desktop::displayProblem(choice).empty(), works);
 }
 
 void TestDisplay::platformGivenToQt_data()
@@ -171,7 +171,7 @@ void TestDisplay::platformGivenToQt()
     QFETCH(QStringList, expected);
     char a0[] = "quorvel", a1[] = "-style", a2[] = "fusion";
     char *argv[] = {a0, a1, a2, nullptr};
-    quorvel::runtime::QtArguments arguments(3, argv, choice);
+    quorvel::desktop::QtArguments arguments(3, argv, choice);
     QStringList given;
     for (int i = 0; i < arguments.argc(); ++i)
         given << QString::fromLocal8Bit(arguments.argv()[i]);
@@ -187,7 +187,7 @@ void TestDisplay::userChoiceRead()
     // The command line comes before the environment, as in Qt.
     char a0[] = "quorvel", a1[] = "-platform", a2[] = "offscreen";
     char *argv[] = {a0, a1, a2, nullptr};
-    QCOMPARE(quorvel::runtime::findDisplays(3, argv).chosen, QByteArrayList{"offscreen"});
+    QCOMPARE(quorvel::desktop::findDisplays(3, argv).chosen, QByteArrayList{"offscreen"});
     environment.unset("QT_QPA_PLATFORM");
     QCOMPARE(findWithoutArguments().chosen, QByteArrayList{});
 }

@@ -1,7 +1,7 @@
 // The file list: it draws and answers the keyboard and the mouse as a QListView set up the same
 // way does (the control the windows used to be built from, and what players know), and shows its
 // lines to a screen reader.
-#include "runtime/filelistbox.h"
+#include "controls/filelistbox.h"
 
 #include "testcase.h"
 #include "windowfixture.h"
@@ -19,7 +19,7 @@
 
 #include <functional>
 
-using quorvel::runtime::FileListBox;
+using quorvel::controls::FileListBox;
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -1,6 +1,6 @@
 // Every control at its place in twips, at the display's scale, with its caption whole, in the
 // face its font names.
-#include "runtime/controls.h"
+#include "controls/controls.h"
 #include "windows/form1.h"
 #include "windows/form2.h"
 #include "windows/form3.h"
@@ -97,7 +97,7 @@ void TestLayout::controlsInPlace()
         QCOMPARE(QFontInfo(font).family(), font.family());
 
     // The caption fits its control.
-    if (const auto *button = qobject_cast<quorvel::runtime::CommandButton *>(widget)) {
+    if (const auto *button = qobject_cast<quorvel::controls::CommandButton *>(widget)) {
         QVERIFY2(button->captionArea().contains(button->captionBounds()),
                  qPrintable(button->text()));
     } else if (const auto *label = qobject_cast<QLabel *>(widget);

@@ -1,5 +1,5 @@
 // The window set and the main window: moves between windows, re-listing, and the launch button.
-#include "runtime/filelistbox.h"
+#include "controls/filelistbox.h"
 #include "windows/form1.h"
 #include "windows/form2.h"
 #include "windows/form3.h"
@@ -27,9 +27,9 @@ using quorvel::windows::WindowSet;
 
 namespace {
 
-quorvel::runtime::FileListBox *mapList(WindowSet &windows)
+quorvel::controls::FileListBox *mapList(WindowSet &windows)
 {
-    return control<quorvel::runtime::FileListBox>(windows.form1(), u"File1"_s);
+    return control<quorvel::controls::FileListBox>(windows.form1(), u"File1"_s);
 }
 
 } // namespace
@@ -272,7 +272,7 @@ void TestMainWindow::missingMapsFolderIsToldInTheList()
     QVERIFY(click(windows.form2(), u"Command3"_s));
 
     QCOMPARE(visibleForms(windows), QStringList{u"Form1"_s});
-    const auto *list = control<quorvel::runtime::FileListBox>(windows.form1(), u"File1"_s);
+    const auto *list = control<quorvel::controls::FileListBox>(windows.form1(), u"File1"_s);
     QVERIFY(list);
     QCOMPARE(list->fileNames(), QStringList{});
     QVERIFY2(list->placeholderText().contains(QDir::toNativeSeparators(quorvel.maps)),
@@ -436,7 +436,7 @@ void TestMainWindow::failedRelistEmptiesTheList()
     QuorvelIn<> quorvel;
     QVERIFY(quorvel.start());
     auto &[starter, messages, windows] = quorvel.run;
-    auto *list = control<quorvel::runtime::FileListBox>(windows.form1(), u"File1"_s);
+    auto *list = control<quorvel::controls::FileListBox>(windows.form1(), u"File1"_s);
     QVERIFY(list->selectFileName(u"e1l1.map"_s));
     QVERIFY(!list->fileNames().isEmpty());
 
@@ -461,7 +461,7 @@ void TestMainWindow::relistKeepsTheSelection()
     QuorvelIn<> quorvel;
     QVERIFY(quorvel.start());
     auto &[starter, messages, windows] = quorvel.run;
-    auto *list = control<quorvel::runtime::FileListBox>(windows.form1(), u"File1"_s);
+    auto *list = control<quorvel::controls::FileListBox>(windows.form1(), u"File1"_s);
     QVERIFY(selectLine(list, u"zz.Map"_s));
 
     QVERIFY(click(windows.form1(), u"Image3"_s));
@@ -500,7 +500,7 @@ void TestMainWindow::returnFromAnotherProgramListsNothing()
     QVERIFY(quorvel.start());
     auto &[starter, messages, windows] = quorvel.run;
     QVERIFY(activationSettled(windows));
-    auto *list = control<quorvel::runtime::FileListBox>(windows.form1(), u"File1"_s);
+    auto *list = control<quorvel::controls::FileListBox>(windows.form1(), u"File1"_s);
     QVERIFY(selectLine(list, u"e1l1.map"_s));
 
     QWidget other;

@@ -1,8 +1,8 @@
 // Names that are not UTF-8, as old map archives unpack them (Latin-1 above all), are listed with
 // a replacement mark and reach the game, the folder list, quorvel.ini and the next start byte for
 // byte; a NUL in the folder read from quorvel.ini is a folder that cannot exist.
-#include "runtime/dirlistbox.h"
-#include "runtime/filelistbox.h"
+#include "controls/dirlistbox.h"
+#include "controls/filelistbox.h"
 #include "runtime/names.h"
 #include "windows/form1.h"
 #include "windows/form2.h"
@@ -24,8 +24,8 @@
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
-using quorvel::runtime::DirListBox;
-using quorvel::runtime::FileListBox;
+using quorvel::controls::DirListBox;
+using quorvel::controls::FileListBox;
 using quorvel::runtime::decodeName;
 
 namespace {

@@ -1,6 +1,6 @@
 // On a real X server: the first run and the main road by keyboard, the about window by mouse,
 // and a failed launch with its real message box.
-#include "runtime/filelistbox.h"
+#include "controls/filelistbox.h"
 #include "windows/form1.h"
 #include "windows/form2.h"
 #include "windows/form3.h"
@@ -147,7 +147,7 @@ void TestRealWindows::aboutWindowByMouse()
     QTest::mouseClick(version, Qt::LeftButton, {}, version->rect().center());
     QTRY_VERIFY(!windows.form3().isVisible());
     QVERIFY(QTest::qWaitForWindowActive(&windows.form1()));
-    QVERIFY(control<quorvel::runtime::FileListBox>(windows.form1(), u"File1"_s)
+    QVERIFY(control<quorvel::controls::FileListBox>(windows.form1(), u"File1"_s)
                 ->fileNames()
                 .contains(u"late.map"_s));
 }
@@ -160,7 +160,7 @@ void TestRealWindows::failedLaunchShowsTheBox()
     QVERIFY(quorvel.start());
     auto &[starter, boxes, windows] = quorvel.run;
     QVERIFY(QTest::qWaitForWindowActive(&windows.form1()));
-    QVERIFY(control<quorvel::runtime::FileListBox>(windows.form1(), u"File1"_s)
+    QVERIFY(control<quorvel::controls::FileListBox>(windows.form1(), u"File1"_s)
                 ->selectFileName(u"zz.Map"_s));
     BoxAnswerer answer;
     QWidget *launch = control<QWidget>(windows.form1(), u"Command1"_s);
@@ -192,7 +192,7 @@ void TestRealWindows::aboutHidesBehindAnotherProgram()
     QCoreApplication::processEvents();
     QVERIFY(game.isActiveWindow());
     QVERIFY(!windows.form1().isActiveWindow());
-    QVERIFY(!control<quorvel::runtime::FileListBox>(windows.form1(), u"File1"_s)
+    QVERIFY(!control<quorvel::controls::FileListBox>(windows.form1(), u"File1"_s)
                  ->fileNames()
                  .contains(u"late.map"_s));
 }

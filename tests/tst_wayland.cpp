@@ -1,7 +1,7 @@
 // On a Wayland desktop (run by with_weston.sh): with an X server beside the compositor Quorvel
 // uses X, where its windows keep their frame and place; on Wayland alone it runs frameless, with
 // the about window belonging to the main one. The platform is chosen as the program chooses it.
-#include "runtime/display.h"
+#include "runtime/desktop/display.h"
 #include "windows/form1.h"
 #include "windows/form2.h"
 #include "windows/form3.h"
@@ -29,7 +29,7 @@ void TestWayland::platformChosen()
     const QString expected = qEnvironmentVariable("QUORVEL_EXPECTED_PLATFORM");
     QVERIFY2(!expected.isEmpty(), "QUORVEL_EXPECTED_PLATFORM names the platform this run expects");
     QCOMPARE(QGuiApplication::platformName(), expected);
-    QCOMPARE(quorvel::runtime::showsOnWayland(), expected == u"wayland");
+    QCOMPARE(quorvel::desktop::showsOnWayland(), expected == u"wayland");
 }
 
 void TestWayland::windowsLook()
@@ -53,7 +53,7 @@ void TestWayland::windowsLook()
 
 int main(int argc, char *argv[])
 {
-    using namespace quorvel::runtime;
+    using namespace quorvel::desktop;
     const DisplayChoice choice = chooseDisplay(findDisplays(argc, argv));
     if (const std::string problem = displayProblem(choice); !problem.empty()) {
         std::fprintf(stderr, "%s\n", problem.c_str());

@@ -1,6 +1,6 @@
 // Under a real window manager (openbox, started by with_openbox.sh): each window gets a sizable
 // frame without a title bar, and a message box is wide enough for its whole title.
-#include "runtime/messageboxes.h"
+#include "controls/messageboxes.h"
 #include "windows/form1.h"
 #include "windows/form2.h"
 #include "windows/form3.h"
@@ -147,8 +147,8 @@ void TestWindowFrame::messageBoxShowsItsTitle()
         QTest::keyClick(box, Qt::Key_Return);
     });
     look.start();
-    quorvel::runtime::SystemMessageBoxes().show(&windows.form1(), text, title,
-                                                quorvel::runtime::MessageIcon::None);
+    quorvel::controls::SystemMessageBoxes().show(&windows.form1(), text, title,
+                                                 quorvel::runtime::MessageIcon::None);
 
     QVERIFY2(titleBar > 0, "the window manager gave the box no title bar");
     // The frame's title bar holds the program's icon and three buttons, each about as wide as the

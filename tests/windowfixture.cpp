@@ -131,7 +131,7 @@ bool selectLine(QAbstractItemView *list, const QString &text)
     return true;
 }
 
-QStringList listed(const quorvel::runtime::FileListBox *list)
+QStringList listed(const quorvel::controls::FileListBox *list)
 {
     QStringList names;
     for (int row = 0; row < list->count(); ++row)
@@ -139,7 +139,7 @@ QStringList listed(const quorvel::runtime::FileListBox *list)
     return names;
 }
 
-bool selectLine(quorvel::runtime::FileListBox *list, const QString &text)
+bool selectLine(quorvel::controls::FileListBox *list, const QString &text)
 {
     const qsizetype row = listed(list).indexOf(text);
     if (row < 0)

@@ -1,8 +1,8 @@
 // A start directory for the window tests, and small helpers to look at the windows.
 #pragma once
 
-#include "runtime/filelistbox.h"
-#include "runtime/messageboxes.h"
+#include "controls/filelistbox.h"
+#include "controls/messageboxes.h"
 #include "windows/form.h"
 #include "windows/windowset.h"
 
@@ -49,7 +49,7 @@ using RecordingRun = QuorvelRun<RecordingStarter, RecordingMessages>;
 using GameRun = QuorvelRun<quorvel::runtime::SystemProcessStarter, RecordingMessages>;
 // Everything real: the game and the modal boxes.
 using RealRun =
-    QuorvelRun<quorvel::runtime::SystemProcessStarter, quorvel::runtime::SystemMessageBoxes>;
+    QuorvelRun<quorvel::runtime::SystemProcessStarter, quorvel::controls::SystemMessageBoxes>;
 
 // Quorvel started in a start folder of its own, as the window tests run it; the current directory
 // is back where it was once it goes:
@@ -106,10 +106,10 @@ T *control(QWidget &form, const QString &name)
 
 // The texts of a list's lines.
 QStringList listed(const QAbstractItemView *list);
-QStringList listed(const quorvel::runtime::FileListBox *list);
+QStringList listed(const quorvel::controls::FileListBox *list);
 // Makes the line showing `text` current and selected, as arrow keys would.
 bool selectLine(QAbstractItemView *list, const QString &text);
-bool selectLine(quorvel::runtime::FileListBox *list, const QString &text);
+bool selectLine(quorvel::controls::FileListBox *list, const QString &text);
 
 // Waits until the window system has given the focus to the window the window set made active,
 // as it has by the time a player acts again. False when it never does.

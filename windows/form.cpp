@@ -4,8 +4,8 @@
 #include "windows/twips.h"
 #include "windows/windowset.h"
 
-#include "runtime/controls.h"
-#include "runtime/display.h"
+#include "controls/controls.h"
+#include "runtime/desktop/display.h"
 
 #include <QAccessibleWidget>
 #include <QCloseEvent>
@@ -44,7 +44,7 @@ Form::Form(WindowSet &windows, const QString &name, const QString &title, QSize 
     setAutoFillBackground(true);
     resize(twipsToPixels(this, clientTwips));
     centreOnScreen();
-    runtime::useWindowFrame(*this);
+    desktop::useWindowFrame(*this);
 }
 
 namespace {
@@ -96,16 +96,16 @@ void Form::place(QWidget *control, int left, int top, int width, int height) con
     control->setGeometry(twipsToPixels(this, QRect(left, top, width, height)));
 }
 
-runtime::ClickLabel *Form::newPicture(const QPixmap &picture, const QString &name, Tooltip tooltip)
+controls::ClickLabel *Form::newPicture(const QPixmap &picture, const QString &name, Tooltip tooltip)
 {
-    auto *label = new runtime::ClickLabel(this);
+    auto *label = new controls::ClickLabel(this);
     label->setPicture(picture, name);
     if (tooltip == Tooltip::Name)
         label->setToolTip(name);
     return label;
 }
 
-runtime::ClickLabel *Form::newLogo(Tooltip tooltip)
+controls::ClickLabel *Form::newLogo(Tooltip tooltip)
 {
     return newPicture(art::picture(u"logo"), QStringLiteral("Orsiveth Computer Systems"), tooltip);
 }

@@ -11,7 +11,7 @@
 #include <initializer_list>
 #include <utility>
 
-namespace quorvel::runtime {
+namespace quorvel::controls {
 class ClickLabel;
 }
 
@@ -48,9 +48,9 @@ protected:
     void centreOnScreen();
 
     // A picture that answers a click, named for screen readers.
-    runtime::ClickLabel *newPicture(const QPixmap &picture, const QString &name, Tooltip tooltip);
+    controls::ClickLabel *newPicture(const QPixmap &picture, const QString &name, Tooltip tooltip);
     // The maker's logo, as both the main and the about window show it.
-    runtime::ClickLabel *newLogo(Tooltip tooltip);
+    controls::ClickLabel *newLogo(Tooltip tooltip);
     // A message box over this window, titled "Quorvel Error" unless told otherwise.
     void showError(const QString &text, runtime::MessageIcon icon,
                    const QString &title = QStringLiteral("Quorvel Error"));

@@ -1,9 +1,9 @@
 #include "windows/form1.h"
 
 #include "art/pictures.h"
+#include "controls/controls.h"
+#include "controls/filelistbox.h"
 #include "core/maplaunch.h"
-#include "runtime/controls.h"
-#include "runtime/filelistbox.h"
 #include "runtime/names.h"
 #include "runtime/paths.h"
 #include "windows/form2.h"
@@ -24,11 +24,11 @@ Form1::Form1(WindowSet &windows)
     : Form(windows, QStringLiteral("Form1"), QStringLiteral("Quorvel"), {4845, 5055},
            QColor(0xC0, 0xC0, 0xC0))
     , m_image1(newPicture(art::picture(u"title"), ConfigureHint, Tooltip::Name))
-    , m_label1(new runtime::ClickLabel(this))
-    , m_command1(new runtime::CommandButton(QStringLiteral("Load Duke 3D Level"), this))
-    , m_file1(new runtime::FileListBox(this))
+    , m_label1(new controls::ClickLabel(this))
+    , m_command1(new controls::CommandButton(QStringLiteral("Load Duke 3D Level"), this))
+    , m_file1(new controls::FileListBox(this))
     , m_image3(newLogo(Tooltip::Name))
-    , m_command2(new runtime::CommandButton(QStringLiteral("Exit"), this))
+    , m_command2(new controls::CommandButton(QStringLiteral("Exit"), this))
 {
     m_image1->setObjectName(QStringLiteral("Image1"));
     m_image1->setFrameStyle(QFrame::Box | QFrame::Plain); // the one-pixel flat border
@@ -60,11 +60,11 @@ Form1::Form1(WindowSet &windows)
     setTabOrder(m_command1, m_command2);
     m_file1->setFocus();
 
-    connect(m_command1, &runtime::CommandButton::clicked, this, &Form1::Command1_Click);
-    connect(m_command2, &runtime::CommandButton::clicked, this, &Form1::Command2_Click);
-    connect(m_image1, &runtime::ClickLabel::clicked, this, &Form1::Image1_Click);
-    connect(m_label1, &runtime::ClickLabel::clicked, this, &Form1::Label1_Click);
-    connect(m_image3, &runtime::ClickLabel::clicked, this, &Form1::Image3_Click);
+    connect(m_command1, &controls::CommandButton::clicked, this, &Form1::Command1_Click);
+    connect(m_command2, &controls::CommandButton::clicked, this, &Form1::Command2_Click);
+    connect(m_image1, &controls::ClickLabel::clicked, this, &Form1::Image1_Click);
+    connect(m_label1, &controls::ClickLabel::clicked, this, &Form1::Label1_Click);
+    connect(m_image3, &controls::ClickLabel::clicked, this, &Form1::Image3_Click);
 
     // The keys for the two pictures, which are not in the tab order: F2 as the title picture
     // (configuration), F1 as the logo (about).

@@ -7,11 +7,11 @@
 
 #include <QTimer>
 
-namespace quorvel::runtime {
+namespace quorvel::controls {
 class ClickLabel;
 class CommandButton;
 class FileListBox;
-} // namespace quorvel::runtime
+} // namespace quorvel::controls
 
 namespace quorvel::windows {
 
@@ -45,12 +45,12 @@ private:
 
     void showConfiguration();
 
-    runtime::ClickLabel *m_image1;
-    runtime::ClickLabel *m_label1;
-    runtime::CommandButton *m_command1;
-    runtime::FileListBox *m_file1;
-    runtime::ClickLabel *m_image3;
-    runtime::CommandButton *m_command2;
+    controls::ClickLabel *m_image1;
+    controls::ClickLabel *m_label1;
+    controls::CommandButton *m_command1;
+    controls::FileListBox *m_file1;
+    controls::ClickLabel *m_image3;
+    controls::CommandButton *m_command2;
     QTimer m_timer1;
     bool m_startedInConfiguration = false;
     // Form_Load listed the maps and the window has not been activated since.

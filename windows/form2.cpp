@@ -1,14 +1,15 @@
 #include "windows/form2.h"
 
 #include "art/pictures.h"
+#include "controls/controls.h"
+#include "controls/dirlistbox.h"
+#include "controls/drivelistbox.h"
+#include "controls/filelistbox.h"
 #include "core/configfile.h"
 #include "core/startup.h"
-#include "runtime/controls.h"
-#include "runtime/dirlistbox.h"
-#include "runtime/drivelistbox.h"
-#include "runtime/filelistbox.h"
 #include "runtime/names.h"
 #include "runtime/paths.h"
+#include "runtime/volumes.h"
 #include "windows/form1.h"
 #include "windows/windowset.h"
 
@@ -44,11 +45,11 @@ Form2::Form2(WindowSet &windows)
     , m_label3(greyLabel(QStringLiteral("Quorvel Configuration"), this))
     , m_label1(greyLabel(QStringLiteral("Duke Nukem 3D Path"), this))
     , m_text1(new QLineEdit(QStringLiteral("Text1"), this))
-    , m_drive1(new runtime::DriveListBox(this))
-    , m_dir1(new runtime::DirListBox(this))
-    , m_file1(new runtime::FileListBox(this))
-    , m_command1(new runtime::CommandButton(QStringLiteral("Update"), this))
-    , m_command3(new runtime::CommandButton(QStringLiteral("Return to Quorvel"), this))
+    , m_drive1(new controls::DriveListBox(this))
+    , m_dir1(new controls::DirListBox(this))
+    , m_file1(new controls::FileListBox(this))
+    , m_command1(new controls::CommandButton(QStringLiteral("Update"), this))
+    , m_command3(new controls::CommandButton(QStringLiteral("Return to Quorvel"), this))
 {
     m_label3->setObjectName(QStringLiteral("Label3"));
     m_label3->setFont(defaultFont(9.75));
@@ -98,11 +99,11 @@ Form2::Form2(WindowSet &windows)
     setTabOrder(m_text1, m_command3);
     m_drive1->setFocus();
 
-    connect(m_drive1, &runtime::DriveListBox::driveChanged, this, &Form2::Drive1_Change);
-    connect(m_dir1, &runtime::DirListBox::changed, this, &Form2::Dir1_Change);
-    connect(m_dir1, &runtime::DirListBox::openFailed, this, &Form2::folderFailed);
-    connect(m_command1, &runtime::CommandButton::clicked, this, &Form2::Command1_Click);
-    connect(m_command3, &runtime::CommandButton::clicked, this, &Form2::Command3_Click);
+    connect(m_drive1, &controls::DriveListBox::driveChanged, this, &Form2::Drive1_Change);
+    connect(m_dir1, &controls::DirListBox::changed, this, &Form2::Dir1_Change);
+    connect(m_dir1, &controls::DirListBox::openFailed, this, &Form2::folderFailed);
+    connect(m_command1, &controls::CommandButton::clicked, this, &Form2::Command1_Click);
+    connect(m_command3, &controls::CommandButton::clicked, this, &Form2::Command3_Click);
 }
 
 void Form2::Form_Load()
@@ -122,7 +123,7 @@ void Form2::Drive1_Change()
 {
     const QString drive = m_drive1->drive();
     QString reason;
-    if (!m_dir1->setPath(runtime::DriveListBox::currentFolderOn(drive), &reason)) {
+    if (!m_dir1->setPath(runtime::currentFolderOn(drive), &reason)) {
         // Back to the drive the directory list still shows, so the two agree.
         m_drive1->selectDriveOf(m_dir1->path());
         showError(tr("The drive %1 cannot be read: %2.").arg(shownPath(drive), reason),

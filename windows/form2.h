@@ -9,12 +9,12 @@
 class QLabel;
 class QLineEdit;
 
-namespace quorvel::runtime {
+namespace quorvel::controls {
 class CommandButton;
 class DirListBox;
 class DriveListBox;
 class FileListBox;
-} // namespace quorvel::runtime
+} // namespace quorvel::controls
 
 namespace quorvel::windows {
 
@@ -40,11 +40,11 @@ private:
     QLabel *m_label3;
     QLabel *m_label1;
     QLineEdit *m_text1;
-    runtime::DriveListBox *m_drive1;
-    runtime::DirListBox *m_dir1;
-    runtime::FileListBox *m_file1;
-    runtime::CommandButton *m_command1;
-    runtime::CommandButton *m_command3;
+    controls::DriveListBox *m_drive1;
+    controls::DirListBox *m_dir1;
+    controls::FileListBox *m_file1;
+    controls::CommandButton *m_command1;
+    controls::CommandButton *m_command3;
 };
 
 } // namespace quorvel::windows

@@ -1,7 +1,7 @@
 #include "windows/form3.h"
 
 #include "art/pictures.h"
-#include "runtime/controls.h"
+#include "controls/controls.h"
 #include "windows/windowset.h"
 
 #include <QApplication>
@@ -31,10 +31,10 @@ Form3::Form3(WindowSet &windows)
     , m_image1(newLogo(Tooltip::None))
     , m_image3(newPicture(art::picture(u"about"),
                           artText(QStringLiteral("about-tooltip.txt")).value(0), Tooltip::Name))
-    , m_label3(new runtime::ClickLabel(this))
-    , m_label1(new runtime::ClickLabel(this))
-    , m_label2(new runtime::ClickLabel(this))
-    , m_label4(new runtime::ClickLabel(this))
+    , m_label3(new controls::ClickLabel(this))
+    , m_label1(new controls::ClickLabel(this))
+    , m_label2(new controls::ClickLabel(this))
+    , m_label4(new controls::ClickLabel(this))
 {
     const QStringList notices = artText(QStringLiteral("notices.txt"));
 
@@ -62,11 +62,11 @@ Form3::Form3(WindowSet &windows)
     m_label4->setText(notices.value(1));
     place(m_label4, 600, 2160, 2055, 375);
 
-    connect(m_image1, &runtime::ClickLabel::clicked, this, &Form3::Image1_Click);
-    connect(m_image3, &runtime::ClickLabel::clicked, this, &Form3::Image3_Click);
-    connect(m_label1, &runtime::ClickLabel::clicked, this, &Form3::Label1_Click);
-    connect(m_label2, &runtime::ClickLabel::clicked, this, &Form3::Label2_Click);
-    connect(m_label3, &runtime::ClickLabel::clicked, this, &Form3::Label3_Click);
+    connect(m_image1, &controls::ClickLabel::clicked, this, &Form3::Image1_Click);
+    connect(m_image3, &controls::ClickLabel::clicked, this, &Form3::Image3_Click);
+    connect(m_label1, &controls::ClickLabel::clicked, this, &Form3::Label1_Click);
+    connect(m_label2, &controls::ClickLabel::clicked, this, &Form3::Label2_Click);
+    connect(m_label3, &controls::ClickLabel::clicked, this, &Form3::Label3_Click);
     // Esc as a click on the window.
     connect(new QShortcut(Qt::Key_Escape, this), &QShortcut::activated, this, &Form3::Form_Click);
 

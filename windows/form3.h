@@ -1,7 +1,7 @@
 // The about window: name, version, the maker's notices; it goes away by itself.
 #pragma once
 
-#include "runtime/controls.h"
+#include "controls/controls.h"
 #include "windows/form.h"
 
 #include <QTimer>
@@ -36,15 +36,15 @@ private:
     void showNotice();
     void hideMe();
 
-    runtime::ClickLabel *m_image1;
-    runtime::ClickLabel *m_image3;
-    runtime::ClickLabel *m_label3;
-    runtime::ClickLabel *m_label1;
-    runtime::ClickLabel *m_label2;
-    runtime::ClickLabel *m_label4;
+    controls::ClickLabel *m_image1;
+    controls::ClickLabel *m_image3;
+    controls::ClickLabel *m_label3;
+    controls::ClickLabel *m_label1;
+    controls::ClickLabel *m_label2;
+    controls::ClickLabel *m_label4;
     QTimer m_timer1;
     QTimer m_timer2;
-    runtime::ClickTracker m_click;
+    controls::ClickTracker m_click;
 };
 
 } // namespace quorvel::windows

@@ -4,7 +4,7 @@
 #include "windows/form2.h"
 #include "windows/form3.h"
 
-#include "runtime/display.h"
+#include "runtime/desktop/display.h"
 
 namespace quorvel::windows {
 
@@ -48,8 +48,8 @@ Form3 &WindowSet::form3()
     Form3 &about = reference(m_form3, *this);
     // A Wayland compositor places windows itself; told that the about window belongs to the
     // main one, it opens it over it.
-    if (creating && runtime::showsOnWayland())
-        runtime::setTransientParent(about, form1());
+    if (creating && desktop::showsOnWayland())
+        desktop::setTransientParent(about, form1());
     return about;
 }
 

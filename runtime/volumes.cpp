@@ -1,11 +1,8 @@
-#include "runtime/drivelistbox.h"
+#include "runtime/volumes.h"
 
 #include "runtime/folderentries.h"
 #include "runtime/paths.h"
 
-#include <QAbstractItemView>
-#include <QAccessibleWidget>
-#include <QSignalBlocker>
 #include <QStorageInfo>
 
 #ifdef Q_OS_WIN
@@ -18,69 +15,6 @@ namespace quorvel::runtime {
 
 namespace {
 
-// Qt names a combo box after what it shows on Linux ("/"); a screen reader should hear what the
-// list is, its accessible name, and the drive as its value. Otherwise as Qt's own: the drop-down
-// list as its child, and an action to open it.
-class AccessibleDriveList final : public QAccessibleWidget {
-public:
-    explicit AccessibleDriveList(QComboBox *box)
-        : QAccessibleWidget(box, QAccessible::ComboBox)
-    {
-    }
-
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Value)
-            return box()->currentText();
-        return QAccessibleWidget::text(t);
-    }
-
-    int childCount() const override { return 1; }
-
-    QAccessibleInterface *child(int index) const override
-    {
-        return index == 0 ? QAccessible::queryAccessibleInterface(box()->view()) : nullptr;
-    }
-
-    int indexOfChild(const QAccessibleInterface *child) const override
-    {
-        return child && child->object() == box()->view() ? 0 : -1;
-    }
-
-    QStringList actionNames() const override
-    {
-        return QStringList{showMenuAction(), pressAction()} + QAccessibleWidget::actionNames();
-    }
-
-    void doAction(const QString &actionName) override
-    {
-        if (actionName != showMenuAction() && actionName != pressAction()) {
-            QAccessibleWidget::doAction(actionName);
-            return;
-        }
-        if (box()->view()->isVisible())
-            box()->hidePopup();
-        else
-            box()->showPopup();
-    }
-
-private:
-    QComboBox *box() const { return static_cast<QComboBox *>(widget()); }
-};
-
-QAccessibleInterface *accessibleDriveList(const QString &className, QObject *object)
-{
-    if (className == QLatin1StringView(DriveListBox::staticMetaObject.className()))
-        return new AccessibleDriveList(static_cast<QComboBox *>(object));
-    return nullptr;
-}
-
-struct Volume {
-    QString root; // '/' form, as QStorageInfo gives it
-    QString text;
-    bool operator==(const Volume &) const = default;
-};
-
 // Both in clean '/' form. "/media/usb" holds "/media/usb/maps" but not "/media/usb2".
 bool holds(const QString &root, const QString &path)
 {
@@ -89,9 +23,11 @@ bool holds(const QString &root, const QString &path)
     return path.size() == root.size() || root.endsWith(u'/') || path.at(root.size()) == u'/';
 }
 
+} // namespace
+
 #ifdef Q_OS_WIN
 
-QList<Volume> readVolumes()
+QList<Volume> listVolumes()
 {
     // Asking an empty drive for its label must not make the system ask for a disk.
     const detail::CriticalErrorsQuiet quiet;
@@ -117,7 +53,7 @@ QList<Volume> readVolumes()
 
 #else
 
-QList<Volume> readVolumes()
+QList<Volume> listVolumes()
 {
     QList<Volume> volumes;
     const QList<QStorageInfo> mounted = QStorageInfo::mountedVolumes();
@@ -125,7 +61,7 @@ QList<Volume> readVolumes()
         if (!volume.isValid() || !volume.isReady())
             continue;
         const QString root = volume.rootPath();
-        if (!DriveListBox::isShownVolume(root, volume.fileSystemType()))
+        if (!isShownVolume(root, volume.fileSystemType()))
             continue;
         // Containers mount single files (/etc/hosts and the like); only folders can be browsed.
         if (!isFolder(root))
@@ -160,80 +96,7 @@ QStringList rootsOf(const QList<Volume> &volumes)
     return roots;
 }
 
-} // namespace
-
-DriveListBox::DriveListBox(QWidget *parent)
-    : QComboBox(parent)
-{
-    static const bool accessible = (QAccessible::installFactory(accessibleDriveList), true);
-    Q_UNUSED(accessible);
-    // activated() comes from the player only, by mouse, keyboard or wheel; setCurrentIndex()
-    // from our own code does not send it.
-    connect(this, &QComboBox::activated, this, [this](int) {
-        const QString root = selectedRoot();
-        if (root == m_picked)
-            return;
-        m_picked = root;
-        emit driveChanged();
-    });
-    refresh();
-}
-
-QString DriveListBox::selectedRoot() const
-{
-    return currentIndex() >= 0 ? itemData(currentIndex()).toString() : QString();
-}
-
-QString DriveListBox::drive() const
-{
-    return nativePath(selectedRoot());
-}
-
-QStringList DriveListBox::drives() const
-{
-    QStringList roots;
-    for (int row = 0; row < count(); ++row)
-        roots.append(nativePath(itemData(row).toString()));
-    return roots;
-}
-
-void DriveListBox::refresh()
-{
-    const QList<Volume> volumes = readVolumes();
-    QList<Volume> shown;
-    for (int row = 0; row < count(); ++row)
-        shown.append({itemData(row).toString(), itemText(row)});
-    if (volumes == shown && currentIndex() >= 0)
-        return; // rebuilding would only make an open list flicker
-
-    const QString keep = selectedRoot();
-    const QSignalBlocker blocker(this);
-    clear();
-    for (const Volume &volume : volumes)
-        addItem(volume.text, volume.root);
-    int row = keep.isEmpty() ? -1 : findData(keep);
-    if (row < 0)
-        row = findData(rootHolding(currentDirectory(), rootsOf(volumes)));
-    setCurrentIndex(row >= 0 ? row : 0);
-    m_picked = selectedRoot();
-}
-
-void DriveListBox::selectDriveOf(const QString &path)
-{
-    refresh();
-    const QString absolute = absoluteSlashPath(path);
-    QStringList roots;
-    for (int row = 0; row < count(); ++row)
-        roots.append(itemData(row).toString());
-    const int row = findData(rootHolding(absolute, roots));
-    if (row >= 0 && row != currentIndex()) {
-        const QSignalBlocker blocker(this);
-        setCurrentIndex(row);
-    }
-    m_picked = selectedRoot();
-}
-
-QString DriveListBox::currentFolderOn(const QString &root)
+QString currentFolderOn(const QString &root)
 {
 #ifdef Q_OS_WIN
     // Each drive has a current directory of its own.
@@ -242,7 +105,7 @@ QString DriveListBox::currentFolderOn(const QString &root)
     // One current directory for the process: the volume that holds it starts there, every other
     // volume at its root.
     const QString target = slashPath(root);
-    QStringList roots = rootsOf(readVolumes());
+    QStringList roots = rootsOf(listVolumes());
     // Asked about a volume the list leaves out, the current directory may still lie on it.
     if (!roots.contains(target, pathCase))
         roots.append(target);
@@ -257,7 +120,7 @@ QString DriveListBox::currentFolderOn(const QString &root)
 #endif
 }
 
-bool DriveListBox::isShownVolume(const QString &rootPath, const QByteArray &fileSystemType)
+bool isShownVolume(const QString &rootPath, const QByteArray &fileSystemType)
 {
     const QString root = slashPath(rootPath);
     // Whatever the root is (overlay in a container, squashfs on a live system), the player's
@@ -302,7 +165,7 @@ bool DriveListBox::isShownVolume(const QString &rootPath, const QByteArray &file
     return true;
 }
 
-QString DriveListBox::rootHolding(const QString &path, const QStringList &roots)
+QString rootHolding(const QString &path, const QStringList &roots)
 {
     const QString target = slashPath(path);
     QString best;
@@ -315,12 +178,6 @@ QString DriveListBox::rootHolding(const QString &path, const QStringList &roots)
         }
     }
     return best;
-}
-
-void DriveListBox::showPopup()
-{
-    refresh();
-    QComboBox::showPopup();
 }
 
 } // namespace quorvel::runtime

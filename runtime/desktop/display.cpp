@@ -1,4 +1,4 @@
-#include "runtime/display.h"
+#include "runtime/desktop/display.h"
 
 #include "runtime/listing.h"
 #include "runtime/names.h"
@@ -21,7 +21,9 @@
 #  include <xcb/xcb.h>
 #endif
 
-namespace quorvel::runtime {
+namespace quorvel::desktop {
+
+using namespace quorvel::runtime;
 
 namespace {
 
@@ -269,4 +271,4 @@ void setTransientParent(QWidget &child, QWidget &parent)
         window->setTransientParent(parent.windowHandle());
 }
 
-} // namespace quorvel::runtime
+} // namespace quorvel::desktop

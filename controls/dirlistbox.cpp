@@ -1,4 +1,4 @@
-#include "runtime/dirlistbox.h"
+#include "controls/dirlistbox.h"
 
 #include "runtime/folders.h"
 #include "runtime/names.h"
@@ -10,7 +10,9 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 
-namespace quorvel::runtime {
+namespace quorvel::controls {
+
+using namespace quorvel::runtime;
 
 namespace {
 
@@ -267,4 +269,4 @@ void DirListBox::takeIconsFromStyle()
                      style()->standardIcon(QStyle::SP_DirClosedIcon, nullptr, this));
 }
 
-} // namespace quorvel::runtime
+} // namespace quorvel::controls

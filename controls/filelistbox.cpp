@@ -1,4 +1,4 @@
-#include "runtime/filelistbox.h"
+#include "controls/filelistbox.h"
 
 #include "runtime/names.h"
 
@@ -15,7 +15,9 @@
 #include <optional>
 #include <utility>
 
-namespace quorvel::runtime {
+namespace quorvel::controls {
+
+using namespace quorvel::runtime;
 
 namespace {
 
@@ -584,4 +586,4 @@ void FileListBox::focusOutEvent(QFocusEvent *event)
     update();
 }
 
-} // namespace quorvel::runtime
+} // namespace quorvel::controls

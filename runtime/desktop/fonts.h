@@ -6,7 +6,7 @@
 
 #include <thread>
 
-namespace quorvel::runtime {
+namespace quorvel::desktop {
 
 class FontConfigurationReader {
 public:
@@ -25,4 +25,4 @@ private:
     std::thread m_reader;
 };
 
-} // namespace quorvel::runtime
+} // namespace quorvel::desktop

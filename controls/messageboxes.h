@@ -3,15 +3,15 @@
 
 #include "runtime/messages.h"
 
-namespace quorvel::runtime {
+namespace quorvel::controls {
 
-class SystemMessageBoxes final : public MessageBoxes {
+class SystemMessageBoxes final : public runtime::MessageBoxes {
 public:
     void show(QWidget *parent, const QString &text, const QString &title,
-              MessageIcon icon) override;
+              runtime::MessageIcon icon) override;
 };
 
 // The system's default sound.
 void beep();
 
-} // namespace quorvel::runtime
+} // namespace quorvel::controls

@@ -11,7 +11,7 @@
 
 class QWidget;
 
-namespace quorvel::runtime {
+namespace quorvel::desktop {
 
 // What the process finds about its displays.
 struct DisplaysFound {
@@ -65,4 +65,4 @@ void useWindowFrame(QWidget &window);
 // needs to know on Wayland.
 void setTransientParent(QWidget &child, QWidget &parent);
 
-} // namespace quorvel::runtime
+} // namespace quorvel::desktop

@@ -1,4 +1,4 @@
-#include "runtime/heap.h"
+#include "runtime/desktop/heap.h"
 
 #include <cstdlib> // says which C library this is
 
@@ -6,7 +6,7 @@
 #  include <malloc.h>
 #endif
 
-namespace quorvel::runtime {
+namespace quorvel::desktop {
 
 void shareOneHeap()
 {
@@ -15,4 +15,4 @@ void shareOneHeap()
 #endif
 }
 
-} // namespace quorvel::runtime
+} // namespace quorvel::desktop

@@ -1,4 +1,4 @@
-#include "runtime/fonts.h"
+#include "runtime/desktop/fonts.h"
 
 #include <system_error>
 
@@ -6,7 +6,7 @@
 #  include <fontconfig/fontconfig.h>
 #endif
 
-namespace quorvel::runtime {
+namespace quorvel::desktop {
 
 FontConfigurationReader::FontConfigurationReader()
 {
@@ -32,4 +32,4 @@ void FontConfigurationReader::wait()
         m_reader.join();
 }
 
-} // namespace quorvel::runtime
+} // namespace quorvel::desktop

@@ -6,7 +6,7 @@
 #include <QListView>
 #include <QTimer>
 
-namespace quorvel::runtime {
+namespace quorvel::controls {
 
 // One line per folder: the current folder's ancestors from the root down, the current folder,
 // then its subfolders one step deeper.
@@ -82,4 +82,4 @@ private:
     int m_currentRow = -1;
 };
 
-} // namespace quorvel::runtime
+} // namespace quorvel::controls

@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-namespace quorvel::runtime {
+namespace quorvel::controls {
 
 // A click as the windows take one: the left button pressed over a widget, then released over it.
 class ClickTracker {
@@ -60,4 +60,4 @@ private:
     static constexpr int Flags = Qt::AlignCenter | Qt::TextWordWrap;
 };
 
-} // namespace quorvel::runtime
+} // namespace quorvel::controls

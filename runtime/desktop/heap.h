@@ -1,7 +1,7 @@
 // How the process's memory allocator is set up.
 #pragma once
 
-namespace quorvel::runtime {
+namespace quorvel::desktop {
 
 // Has every thread allocate from the one heap the program starts with. Quorvel's few threads
 // (the font reader, the display's event reader, the games' watchers) allocate little and
@@ -9,4 +9,4 @@ namespace quorvel::runtime {
 // any thread starts. It does nothing where the allocator has no such setting.
 void shareOneHeap();
 
-} // namespace quorvel::runtime
+} // namespace quorvel::desktop

@@ -1,9 +1,9 @@
-// The drive list: the drives on Windows, elsewhere the mounted volumes a player would recognise.
+// The drive list: the volumes of runtime/volumes.h, with the one the directory list is on selected.
 #pragma once
 
 #include <QComboBox>
 
-namespace quorvel::runtime {
+namespace quorvel::controls {
 
 class DriveListBox : public QComboBox {
     Q_OBJECT
@@ -22,17 +22,6 @@ public:
     // to follow the directory list, also to come back after a drive could not be read.
     void selectDriveOf(const QString &path);
 
-    // The folder the directory list moves to when the player picks the volume at `root`: the
-    // current directory when it lies on that volume (or, if it has been deleted, the nearest
-    // folder above it that is still there), else the volume's root. Native form.
-    static QString currentFolderOn(const QString &root);
-
-    // Whether a volume mounted at `rootPath` with this file system belongs in the list.
-    static bool isShownVolume(const QString &rootPath, const QByteArray &fileSystemType);
-    // Which of `roots` holds `path`: the longest that is a prefix of it in whole path components.
-    // Empty when none does. Only text is compared; both may be in native or '/' form.
-    static QString rootHolding(const QString &path, const QStringList &roots);
-
     // The list is read again each time it opens, so a stick plugged in since shows up.
     void showPopup() override;
 
@@ -46,4 +35,4 @@ private:
     QString m_picked; // the root last selected, so picking it again is not a change
 };
 
-} // namespace quorvel::runtime
+} // namespace quorvel::controls

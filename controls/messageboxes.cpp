@@ -1,24 +1,20 @@
-#include "runtime/messageboxes.h"
+#include "controls/messageboxes.h"
+
+#include "runtime/sound.h"
 
 #include <QApplication>
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QStyle>
 
-#ifdef Q_OS_WIN
-#  include <qt_windows.h>
-#endif
+namespace quorvel::controls {
 
-namespace quorvel::runtime {
+using namespace quorvel::runtime;
 
 void beep()
 {
-#ifdef Q_OS_WIN
-    // The sound the player has chosen for "Default Beep", whichever window system Qt runs on.
-    MessageBeep(MB_OK);
-#else
-    QApplication::beep();
-#endif
+    if (!playSystemBeep())
+        QApplication::beep();
 }
 
 void SystemMessageBoxes::show(QWidget *parent, const QString &text, const QString &title,
@@ -43,4 +39,4 @@ void SystemMessageBoxes::show(QWidget *parent, const QString &text, const QStrin
     box.exec();
 }
 
-} // namespace quorvel::runtime
+} // namespace quorvel::controls

@@ -16,7 +16,7 @@
 class QScrollBar;
 class QStyleOptionViewItem;
 
-namespace quorvel::runtime {
+namespace quorvel::controls {
 
 class FileListBox : public QFrame {
     Q_OBJECT
@@ -74,7 +74,7 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
-    void relist(const QString &folder, const FolderListing &listing);
+    void relist(const QString &folder, const runtime::FolderListing &listing);
     void setNames(QStringList names);
     // The list's part of the frame, without the scroll bar.
     QRect linesRect() const;
@@ -90,7 +90,7 @@ private:
     void search(const QString &typed);
 
     QStringList m_names;
-    Wildcard m_pattern;
+    runtime::Wildcard m_pattern;
     QString m_path;
     QString m_placeholder;
     QScrollBar *m_bar;
@@ -103,4 +103,4 @@ private:
     QElapsedTimer m_lastTyped;
 };
 
-} // namespace quorvel::runtime
+} // namespace quorvel::controls

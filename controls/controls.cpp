@@ -1,4 +1,4 @@
-#include "runtime/controls.h"
+#include "controls/controls.h"
 
 #include <QAccessibleWidget>
 #include <QMetaMethod>
@@ -6,7 +6,7 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
-namespace quorvel::runtime {
+namespace quorvel::controls {
 
 namespace {
 
@@ -152,4 +152,4 @@ void CommandButton::paintEvent(QPaintEvent *)
                          QPalette::ButtonText);
 }
 
-} // namespace quorvel::runtime
+} // namespace quorvel::controls

@@ -1,0 +1,154 @@
+#include "controls/drivelistbox.h"
+
+#include "runtime/paths.h"
+#include "runtime/volumes.h"
+
+#include <QAbstractItemView>
+#include <QAccessibleWidget>
+#include <QSignalBlocker>
+
+namespace quorvel::controls {
+
+using namespace quorvel::runtime;
+
+using runtime::Volume;
+
+namespace {
+
+// Qt names a combo box after what it shows on Linux ("/"); a screen reader should hear what the
+// list is, its accessible name, and the drive as its value. Otherwise as Qt's own: the drop-down
+// list as its child, and an action to open it.
+class AccessibleDriveList final : public QAccessibleWidget {
+public:
+    explicit AccessibleDriveList(QComboBox *box)
+        : QAccessibleWidget(box, QAccessible::ComboBox)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return box()->currentText();
+        return QAccessibleWidget::text(t);
+    }
+
+    int childCount() const override { return 1; }
+
+    QAccessibleInterface *child(int index) const override
+    {
+        return index == 0 ? QAccessible::queryAccessibleInterface(box()->view()) : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return child && child->object() == box()->view() ? 0 : -1;
+    }
+
+    QStringList actionNames() const override
+    {
+        return QStringList{showMenuAction(), pressAction()} + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString &actionName) override
+    {
+        if (actionName != showMenuAction() && actionName != pressAction()) {
+            QAccessibleWidget::doAction(actionName);
+            return;
+        }
+        if (box()->view()->isVisible())
+            box()->hidePopup();
+        else
+            box()->showPopup();
+    }
+
+private:
+    QComboBox *box() const { return static_cast<QComboBox *>(widget()); }
+};
+
+QAccessibleInterface *accessibleDriveList(const QString &className, QObject *object)
+{
+    if (className == QLatin1StringView(DriveListBox::staticMetaObject.className()))
+        return new AccessibleDriveList(static_cast<QComboBox *>(object));
+    return nullptr;
+}
+
+} // namespace
+
+DriveListBox::DriveListBox(QWidget *parent)
+    : QComboBox(parent)
+{
+    static const bool accessible = (QAccessible::installFactory(accessibleDriveList), true);
+    Q_UNUSED(accessible);
+    // activated() comes from the player only, by mouse, keyboard or wheel; setCurrentIndex()
+    // from our own code does not send it.
+    connect(this, &QComboBox::activated, this, [this](int) {
+        const QString root = selectedRoot();
+        if (root == m_picked)
+            return;
+        m_picked = root;
+        emit driveChanged();
+    });
+    refresh();
+}
+
+QString DriveListBox::selectedRoot() const
+{
+    return currentIndex() >= 0 ? itemData(currentIndex()).toString() : QString();
+}
+
+QString DriveListBox::drive() const
+{
+    return nativePath(selectedRoot());
+}
+
+QStringList DriveListBox::drives() const
+{
+    QStringList roots;
+    for (int row = 0; row < count(); ++row)
+        roots.append(nativePath(itemData(row).toString()));
+    return roots;
+}
+
+void DriveListBox::refresh()
+{
+    const QList<Volume> volumes = runtime::listVolumes();
+    QList<Volume> shown;
+    for (int row = 0; row < count(); ++row)
+        shown.append({itemData(row).toString(), itemText(row)});
+    if (volumes == shown && currentIndex() >= 0)
+        return; // rebuilding would only make an open list flicker
+
+    const QString keep = selectedRoot();
+    const QSignalBlocker blocker(this);
+    clear();
+    for (const Volume &volume : volumes)
+        addItem(volume.text, volume.root);
+    int row = keep.isEmpty() ? -1 : findData(keep);
+    if (row < 0)
+        row = findData(runtime::rootHolding(currentDirectory(), runtime::rootsOf(volumes)));
+    setCurrentIndex(row >= 0 ? row : 0);
+    m_picked = selectedRoot();
+}
+
+void DriveListBox::selectDriveOf(const QString &path)
+{
+    refresh();
+    const QString absolute = absoluteSlashPath(path);
+    QStringList roots;
+    for (int row = 0; row < count(); ++row)
+        roots.append(itemData(row).toString());
+    const int row = findData(runtime::rootHolding(absolute, roots));
+    if (row >= 0 && row != currentIndex()) {
+        const QSignalBlocker blocker(this);
+        setCurrentIndex(row);
+    }
+    m_picked = selectedRoot();
+}
+
+void DriveListBox::showPopup()
+{
+    refresh();
+    QComboBox::showPopup();
+}
+
+} // namespace quorvel::controls
