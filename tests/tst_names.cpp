@@ -3,6 +3,7 @@
 // byte; a NUL in the folder read from quorvel.ini is a folder that cannot exist.
 #include "controls/dirlistbox.h"
 #include "controls/filelistbox.h"
+#include "runtime/listing.h"
 #include "runtime/names.h"
 #include "windows/form1.h"
 #include "windows/form2.h"
@@ -106,6 +107,8 @@ private slots:
     void throughLaunchSaveAndNextStart_data();
     void throughLaunchSaveAndNextStart();
     void nulInTheFolderIsNoFolder();
+    void roundTripsEveryByte_data();
+    void roundTripsEveryByte();
 };
 
 void TestNames::throughLaunchSaveAndNextStart_data()
@@ -226,6 +229,80 @@ void TestNames::nulInTheFolderIsNoFolder()
     QCOMPARE(visibleForms(windows), QStringList{u"Form2"_s});
     QCOMPARE(quorvel::runtime::encodeName(QDir::currentPath()), std::optional(start));
     QVERIFY(!fake.started());
+}
+
+void TestNames::roundTripsEveryByte_data()
+{
+    QTest::addColumn<QByteArray>("name"); // a file's name as the file system keeps it
+    QTest::addColumn<QString>("shown");   // the text the lists draw for it
+
+    // Each byte that is not part of a well-formed UTF-8 sequence (the Unicode standard's table
+    // of well-formed byte sequences) shows as one U+FFFD, whatever its neighbours are.
+    const QString bad = u"\uFFFD"_s;
+    QTest::newRow("ascii") << QByteArray("e1l1.map") << u"e1l1.map"_s;
+    QTest::newRow("two bytes") << QByteArray("\xC3\xA9.map") << u"\u00E9.map"_s;
+    QTest::newRow("three bytes") << QByteArray("\xE2\x82\xAC.map") << u"\u20AC.map"_s;
+    QTest::newRow("four bytes") << QByteArray("\xF0\x9F\x98\x80.map") << u"\U0001F600.map"_s;
+    QTest::newRow("last before the surrogates") << QByteArray("\xED\x9F\xBF") << u"\uD7FF"_s;
+    QTest::newRow("first after the surrogates") << QByteArray("\xEE\x80\x80") << u"\uE000"_s;
+    QTest::newRow("highest code point") << QByteArray("\xF4\x8F\xBF\xBF") << u"\U0010FFFF"_s;
+    QTest::newRow("U+FFFF") << QByteArray("\xEF\xBF\xBF") << u"\uFFFF"_s;
+
+    QTest::newRow("overlong slash, two bytes") << QByteArray("a\xC0\xAF"
+                                                             "b.map")
+                                               << u"a"_s + bad.repeated(2) + u"b.map"_s;
+    QTest::newRow("overlong slash, three bytes") << QByteArray("a\xE0\x80\xAF"
+                                                               "b.map")
+                                                 << u"a"_s + bad.repeated(3) + u"b.map"_s;
+    QTest::newRow("overlong slash, four bytes") << QByteArray("a\xF0\x80\x80\xAF"
+                                                              "b.map")
+                                                << u"a"_s + bad.repeated(4) + u"b.map"_s;
+    QTest::newRow("overlong NUL") << QByteArray("a\xC0\x80"
+                                                "b")
+                                  << u"a"_s + bad.repeated(2) + u"b"_s;
+    QTest::newRow("overlong U+07FF") << QByteArray("\xE0\x9F\xBF") << bad.repeated(3);
+    QTest::newRow("overlong U+FFFF") << QByteArray("\xF0\x8F\xBF\xBF") << bad.repeated(4);
+    QTest::newRow("high surrogate") << QByteArray("\xED\xA0\x80") << bad.repeated(3);
+    QTest::newRow("low surrogate") << QByteArray("\xED\xBF\xBF") << bad.repeated(3);
+    // U+DC80 and U+DCFF are the code units that stand for undecodable bytes themselves.
+    QTest::newRow("surrogate of an escaped byte") << QByteArray("\xED\xB2\x80"
+                                                                "x\xED\xB3\xBF")
+                                                  << bad.repeated(3) + u"x"_s + bad.repeated(3);
+    QTest::newRow("surrogate pair, each encoded")
+        << QByteArray("\xED\xA0\xBD\xED\xB8\x80") << bad.repeated(6);
+    QTest::newRow("above U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << bad.repeated(4);
+    QTest::newRow("lead byte F5") << QByteArray("\xF5\x80\x80\x80") << bad.repeated(4);
+    QTest::newRow("five-byte form") << QByteArray("\xF8\x88\x80\x80\x80") << bad.repeated(5);
+    QTest::newRow("six-byte form") << QByteArray("\xFC\x84\x80\x80\x80\x80") << bad.repeated(6);
+    QTest::newRow("truncated two bytes at the end") << QByteArray("a\xC3") << u"a"_s + bad;
+    QTest::newRow("truncated three bytes") << QByteArray("\xE2\x82x") << bad.repeated(2) + u"x"_s;
+    QTest::newRow("truncated four bytes")
+        << QByteArray("\xF0\x9F\x98.map") << bad.repeated(3) + u".map"_s;
+    QTest::newRow("truncated, then a whole one")
+        << QByteArray("\xE2\x82\xE2\x82\xAC") << bad.repeated(2) + u"\u20AC"_s;
+    QTest::newRow("latin-1 word") << QByteArray("caf\xE9 cr\xE8me")
+                                  << u"caf"_s + bad + u" cr"_s + bad + u"me"_s;
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+        QTest::addRow("byte %02X alone", byte)
+            << QByteArray("x") + char(byte) + 'x' << u"x"_s + bad + u"x"_s;
+    }
+}
+
+void TestNames::roundTripsEveryByte()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, shown);
+    // The name as the lists get it: listed from a real folder.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeBytes(QFile::encodeName(dir.path()) + '/' + name, "x"));
+    const auto listing = quorvel::runtime::listFiles(dir.path(), quorvel::runtime::Wildcard());
+    QVERIFY2(listing.ok, qPrintable(listing.error));
+    QCOMPARE(listing.names.size(), 1);
+    const QString listed = listing.names.first();
+    QCOMPARE(quorvel::runtime::encodeName(listed), std::optional(name));
+    QCOMPARE(quorvel::runtime::encodeText(listed), name);
+    QCOMPARE(quorvel::runtime::displayName(listed), shown);
 }
 
 QTEST_MAIN(TestNames)

@@ -117,6 +117,10 @@ private slots:
     void keepsIdentity();
     void writesWhereTheUserMay_data();
     void writesWhereTheUserMay();
+    void writesInPlaceWholly_data();
+    void writesInPlaceWholly();
+    void givesModes_data();
+    void givesModes();
 };
 
 void TestSaveFile::replacesOnlyRegularFiles_data()
@@ -311,6 +315,82 @@ void TestSaveFile::writesWhereTheUserMay()
         if (!folderWritable)
             QCOMPARE(after->inode, before->inode); // written in place
     }
+}
+
+void TestSaveFile::writesInPlaceWholly_data()
+{
+    QTest::addColumn<QString>("oldFolder");
+    QTest::addColumn<QString>("newFolder");
+    QTest::newRow("shorter folder")
+        << u"/games/a much longer old folder name"_s << u"/games/duke"_s;
+    QTest::newRow("longer folder") << u"/games/duke"_s << u"/games/a much longer new folder name"_s;
+    QTest::newRow("same length") << u"/games/old duke"_s << u"/games/new duke"_s;
+    QTest::newRow("empty folder") << u"/games/duke"_s << QString();
+}
+
+void TestSaveFile::writesInPlaceWholly()
+{
+    QFETCH(QString, oldFolder);
+    QFETCH(QString, newFolder);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString ini = quorvel::configfile::pathIn(dir.path());
+    const QString other = dir.filePath(u"other.ini"_s);
+    QVERIFY(quorvel::configfile::write(ini, oldFolder).ok);
+    // A second hard link: the file is written in place, so that both names keep seeing it.
+    QCOMPARE(::link(bytesOf(ini).constData(), bytesOf(other).constData()), 0);
+    const auto before = identityOf(ini);
+    QVERIFY(before);
+
+    const auto result = quorvel::configfile::write(ini, newFolder);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    const QByteArray expected = "[Dukepath]\r\n" + newFolder.toUtf8() + "\r\n\r\n";
+    QCOMPARE(readFile(ini), expected);
+    QCOMPARE(readFile(other), expected);
+    const auto after = identityOf(ini);
+    QVERIFY(after);
+    QCOMPARE(after->inode, before->inode);
+    QCOMPARE(entriesOf(dir.path()), (QStringList{u"other.ini"_s, u"quorvel.ini"_s}));
+}
+
+void TestSaveFile::givesModes_data()
+{
+    QTest::addColumn<uint>("umask");
+    QTest::addColumn<uint>("oldMode"); // 0: no file yet
+    QTest::addColumn<uint>("mode");
+    // A new file is readable to whoever the user's umask lets read it, as the files of every
+    // other program: the other players of a shared game folder.
+    QTest::newRow("new file, umask 022") << uint(022) << uint(0) << uint(0644);
+    QTest::newRow("new file, umask 077") << uint(077) << uint(0) << uint(0600);
+    QTest::newRow("new file, umask 002") << uint(002) << uint(0) << uint(0664);
+    // A file that is there keeps its own mode, whatever the umask.
+    QTest::newRow("shared file, umask 077") << uint(077) << uint(0664) << uint(0664);
+    QTest::newRow("private file, umask 022") << uint(022) << uint(0600) << uint(0600);
+    QTest::newRow("read-only for the others, umask 002") << uint(002) << uint(0640) << uint(0640);
+}
+
+void TestSaveFile::givesModes()
+{
+    QFETCH(uint, umask);
+    QFETCH(uint, oldMode);
+    QFETCH(uint, mode);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString ini = quorvel::configfile::pathIn(dir.path());
+    if (oldMode) {
+        QVERIFY(writeFile(ini, OldFile));
+        QCOMPARE(::chmod(bytesOf(ini).constData(), mode_t(oldMode)), 0);
+    }
+    const mode_t was = ::umask(mode_t(umask));
+    const auto putBack = qScopeGuard([was] { ::umask(was); });
+
+    const auto result = quorvel::configfile::write(ini, NewFolder);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(readFile(ini), NewFile);
+    const auto after = identityOf(ini);
+    QVERIFY(after);
+    QCOMPARE(after->mode & 07777, mode_t(mode));
+    QCOMPARE(entriesOf(dir.path()), QStringList{u"quorvel.ini"_s});
 }
 
 QTEST_GUILESS_MAIN(TestSaveFile)
