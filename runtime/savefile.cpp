@@ -15,6 +15,7 @@
 #  include <cerrno>
 #  include <climits>
 #  include <fcntl.h>
+#  include <sys/file.h>
 #  include <sys/stat.h>
 #  include <unistd.h>
 #endif
@@ -107,6 +108,8 @@ WriteResult writeLines(const QString &path, const QStringList &lines)
 // owner, group and mode, then renamed over it) whenever that keeps the file what it was. Where it
 // cannot (other hard links, an owner or mode we cannot give a new file, a folder we may not
 // write in), the file is written in place, and its old bytes are put back if that fails.
+// Either way the save holds an advisory lock on the file that is there, so that two saves at
+// once (two Quorvels in one start folder) come one after the other and leave one of them whole.
 
 namespace {
 
@@ -244,6 +247,53 @@ int syncFolder(const QByteArray &folder)
     return dir.close();
 }
 
+// Takes an exclusive lock on the regular file at `target`, as it is once the lock is held: a save
+// that replaced it meanwhile leaves a new file there, which is locked in turn. `lock` holds the
+// locked file, or nothing when there is no file or it can be neither opened nor locked (the save
+// then goes on unlocked, as it did before locks). `st` is the file's status; 0 or the error.
+int lockTarget(const QByteArray &target, Descriptor &lock, struct stat &st, bool &exists)
+{
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        lock.reset(-1);
+        exists = ::stat(target.constData(), &st) == 0;
+        if (!exists)
+            return errno == ENOENT ? 0 : errno;
+        if (!S_ISREG(st.st_mode))
+            return 0;
+        // Read access is enough for a lock; a file the user may only write is opened for that,
+        // which empties nothing.
+        const int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
+        int fd = ::open(target.constData(), O_RDONLY | flags);
+        if (fd < 0 && errno == EACCES)
+            fd = ::open(target.constData(), O_WRONLY | flags);
+        if (fd < 0) {
+            if (errno == ENOENT)
+                continue; // replaced in between
+            return 0;
+        }
+        lock.reset(fd);
+        int locked;
+        while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        struct stat held;
+        if (::fstat(fd, &held) != 0)
+            return errno;
+        if (locked != 0) {
+            // A file system without locks: saved as before, unlocked.
+            lock.reset(-1);
+            st = held;
+            return 0;
+        }
+        struct stat now;
+        if (::stat(target.constData(), &now) == 0 && now.st_dev == held.st_dev
+            && now.st_ino == held.st_ino) {
+            st = held;
+            return 0;
+        }
+    }
+    return EBUSY;
+}
+
 enum class Replaced { Done, Failed, CannotKeepIdentity };
 
 // A new file beside `target`, written, synced, and renamed over it. `old` is the file there, if
@@ -320,6 +370,7 @@ WriteResult writeInPlace(const QByteArray &target, const QByteArray &bytes)
         return failure(errno);
     if (!S_ISREG(st.st_mode))
         return notAFile(st.st_mode);
+    // Under the lock, so that the length is the one the last save left.
     const off_t oldSize = st.st_size;
     QByteArray kept(qsizetype(qMin<off_t>(oldSize, bytes.size())), Qt::Uninitialized);
     if (const int error = readAt(file.get(), kept.data(), kept.size(), 0))
@@ -355,10 +406,12 @@ WriteResult writeLines(const QString &path, const QStringList &lines)
     if (error)
         return failure(error);
 
+    // Held until the save is over.
+    Descriptor lock;
     struct stat old;
-    const bool exists = ::stat(target.constData(), &old) == 0;
-    if (!exists && errno != ENOENT)
-        return failure(errno);
+    bool exists = false;
+    if (const int lockError = lockTarget(target, lock, old, exists))
+        return failure(lockError);
     if (exists && !S_ISREG(old.st_mode))
         return notAFile(old.st_mode);
 

@@ -121,6 +121,8 @@ private slots:
     void writesInPlaceWholly();
     void givesModes_data();
     void givesModes();
+    void twoSavesAtOnce_data();
+    void twoSavesAtOnce();
 };
 
 void TestSaveFile::replacesOnlyRegularFiles_data()
@@ -391,6 +393,69 @@ void TestSaveFile::givesModes()
     QVERIFY(after);
     QCOMPARE(after->mode & 07777, mode_t(mode));
     QCOMPARE(entriesOf(dir.path()), QStringList{u"quorvel.ini"_s});
+}
+
+void TestSaveFile::twoSavesAtOnce_data()
+{
+    QTest::addColumn<bool>("linked"); // a second hard link, so that both write in place
+    QTest::newRow("replaced") << false;
+    QTest::newRow("written in place") << true;
+}
+
+void TestSaveFile::twoSavesAtOnce()
+{
+    // Two Quorvels in one start folder, "Update" pressed in both at the same moment, one on a
+    // much longer folder: whichever comes last, the file is one of the two saves, whole.
+    QFETCH(bool, linked);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString ini = quorvel::configfile::pathIn(dir.path());
+    const QString other = dir.filePath(u"other.ini"_s);
+    const QString shortFolder = u"/games/duke"_s;
+    const QString longFolder = u"/games/"_s + QString(3000, u'w');
+    const QByteArray shortFile = "[Dukepath]\r\n" + shortFolder.toUtf8() + "\r\n\r\n";
+    const QByteArray longFile = "[Dukepath]\r\n" + longFolder.toUtf8() + "\r\n\r\n";
+    QVERIFY(writeFile(ini, longFile));
+    if (linked)
+        QCOMPARE(::link(bytesOf(ini).constData(), bytesOf(other).constData()), 0);
+
+    const QStringList names = linked ? QStringList{u"other.ini"_s, u"quorvel.ini"_s}
+                                     : QStringList{u"quorvel.ini"_s};
+    for (int round = 0; round < 150; ++round) {
+        // Both wait on one pipe and start when it is closed.
+        int gate[2];
+        QCOMPARE(::pipe2(gate, O_CLOEXEC), 0);
+        pid_t savers[2];
+        for (int i = 0; i < 2; ++i) {
+            savers[i] = ::fork();
+            if (savers[i] == 0) {
+                ::close(gate[1]);
+                char byte;
+                while (::read(gate[0], &byte, 1) < 0 && errno == EINTR) {
+                }
+                const QString &folder = (i + round) % 2 ? longFolder : shortFolder;
+                ::_exit(quorvel::configfile::write(ini, folder).ok ? 0 : 1);
+            }
+            QVERIFY(savers[i] > 0);
+        }
+        ::close(gate[0]);
+        ::close(gate[1]);
+        for (const pid_t saver : savers) {
+            int status = 0;
+            while (::waitpid(saver, &status, 0) < 0 && errno == EINTR) {
+            }
+            QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0,
+                     qPrintable(u"a save failed in round %1"_s.arg(round)));
+        }
+        const QByteArray now = readFile(ini);
+        QVERIFY2(now == shortFile || now == longFile,
+                 qPrintable(u"round %1 left %2 bytes that are neither save: %3"_s.arg(round)
+                                .arg(now.size())
+                                .arg(QString::fromLatin1(now.left(40).toPercentEncoding()))));
+        if (linked)
+            QCOMPARE(readFile(other), now);
+        QCOMPARE(entriesOf(dir.path()), names);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSaveFile)
