@@ -6,6 +6,7 @@
 #include "fakegame.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,6 +21,7 @@
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -104,6 +106,39 @@ int saveAsUser(uid_t user, gid_t group, Save save)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Runs a program of the acl or attr package; its error output when it failed.
+std::optional<QString> run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished() || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0) {
+        const QString reason = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+        return reason.isEmpty() ? process.errorString() : reason;
+    }
+    return std::nullopt;
+}
+
+// Every extended attribute of the file (its ACL among them), name and value.
+QMap<QByteArray, QByteArray> attributesOf(const QString &path)
+{
+    QMap<QByteArray, QByteArray> attributes;
+    const QByteArray name = bytesOf(path);
+    QByteArray list(65536, '\0');
+    const ssize_t size = ::listxattr(name.constData(), list.data(), size_t(list.size()));
+    if (size <= 0)
+        return attributes;
+    for (const QByteArray &attribute : list.left(size).split('\0')) {
+        if (attribute.isEmpty())
+            continue;
+        QByteArray value(65536, '\0');
+        const ssize_t got = ::getxattr(name.constData(), attribute.constData(), value.data(),
+                                       size_t(value.size()));
+        attributes.insert(attribute, got < 0 ? QByteArray("?") : value.left(got));
+    }
+    return attributes;
+}
+
 } // namespace
 
 class TestSaveFile : public QObject {
@@ -123,6 +158,11 @@ private slots:
     void givesModes();
     void twoSavesAtOnce_data();
     void twoSavesAtOnce();
+    void keepsAclAndAttributes_data();
+    void keepsAclAndAttributes();
+    void savedOnceRenamed();
+    void linkToALongName_data();
+    void linkToALongName();
 };
 
 void TestSaveFile::replacesOnlyRegularFiles_data()
@@ -456,6 +496,125 @@ void TestSaveFile::twoSavesAtOnce()
             QCOMPARE(readFile(other), now);
         QCOMPARE(entriesOf(dir.path()), names);
     }
+}
+
+void TestSaveFile::keepsAclAndAttributes_data()
+{
+    QTest::addColumn<uint>("mode");
+    QTest::addColumn<bool>("acl");           // the file has an ACL
+    QTest::addColumn<bool>("folderDefault"); // the folder gives new files an ACL of its own
+    QTest::newRow("group may read") << uint(0640) << true << false;
+    QTest::newRow("group may read, folder with a default ACL") << uint(0640) << true << true;
+    QTest::newRow("others may read") << uint(0644) << true << false;
+    QTest::newRow("no ACL, folder with a default ACL") << uint(0640) << false << true;
+}
+
+void TestSaveFile::keepsAclAndAttributes()
+{
+    // setfacl -m u:nobody:rw quorvel.ini; setfattr -n user.note -v keep-me quorvel.ini: both
+    // stay, the group's bits stay, and nobody may still write the file.
+    QFETCH(uint, mode);
+    QFETCH(bool, acl);
+    QFETCH(bool, folderDefault);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString ini = quorvel::configfile::pathIn(dir.path());
+    QVERIFY(writeFile(ini, OldFile));
+    QCOMPARE(::chmod(bytesOf(ini).constData(), mode_t(mode)), 0);
+    const auto noAcl = acl ? run(u"setfacl"_s, {u"-m"_s, u"u:nobody:rw"_s, ini}) : std::nullopt;
+    if (noAcl)
+        QSKIP(qPrintable(u"cannot give the file an ACL here (setfacl of the acl package): "_s
+                         + *noAcl));
+    if (const auto failed = run(u"setfattr"_s,
+                                {u"-n"_s, u"user.note"_s, u"-v"_s, u"keep-me"_s, ini}))
+        QSKIP(
+            qPrintable(u"cannot give the file an attribute here (setfattr of the attr package): "_s
+                       + *failed));
+    if (folderDefault)
+        QVERIFY(!run(u"setfacl"_s, {u"-d"_s, u"-m"_s, u"u:nobody:r,g::rwx,o::rwx"_s, dir.path()}));
+    const auto before = identityOf(ini);
+    const auto attributes = attributesOf(ini);
+    QVERIFY(before);
+    QCOMPARE(attributes.contains("system.posix_acl_access"), acl);
+    QCOMPARE(attributes.value("user.note"), QByteArray("keep-me"));
+
+    const auto result = quorvel::configfile::write(ini, NewFolder);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(readFile(ini), NewFile);
+    const auto after = identityOf(ini);
+    QVERIFY(after);
+    QCOMPARE(after->mode, before->mode);
+    QCOMPARE(attributesOf(ini), attributes);
+    QCOMPARE(entriesOf(dir.path()), QStringList{u"quorvel.ini"_s});
+
+    // The user the ACL names may still save; nobody is given no other right to it.
+    if (::geteuid() != 0 || !acl)
+        return;
+    QCOMPARE(::chmod(bytesOf(dir.path()).constData(), 0711), 0);
+    const int status = saveAsUser(Nobody, NoGroup, [&ini] {
+        return quorvel::configfile::write(ini, u"/games/nobody's duke"_s).ok;
+    });
+    QCOMPARE(status, 0);
+    QCOMPARE(readFile(ini), QByteArray("[Dukepath]\r\n/games/nobody's duke\r\n\r\n"));
+    QCOMPARE(attributesOf(ini), attributes);
+}
+
+void TestSaveFile::savedOnceRenamed()
+{
+    // A folder the player may write in and pass through but not read (mode 0333): the new file
+    // is renamed into place, then the folder cannot be opened to sync it. That save is made.
+    if (::geteuid() != 0)
+        QSKIP("needs root to act as a user without rights of their own (uid 65534)");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QCOMPARE(::chmod(bytesOf(dir.path()).constData(), 0711), 0);
+    const QString start = dir.filePath(u"start"_s);
+    QVERIFY(QDir().mkdir(start));
+    const QString ini = quorvel::configfile::pathIn(start);
+    QVERIFY(writeFile(ini, OldFile));
+    QCOMPARE(::chown(bytesOf(ini).constData(), Nobody, NoGroup), 0);
+    QCOMPARE(::chown(bytesOf(start).constData(), Nobody, NoGroup), 0);
+    QCOMPARE(::chmod(bytesOf(start).constData(), 0333), 0);
+    const auto before = identityOf(ini);
+    QVERIFY(before);
+
+    const int status = saveAsUser(Nobody, NoGroup,
+                                  [&ini] { return quorvel::configfile::write(ini, NewFolder).ok; });
+    QCOMPARE(status, 0);
+    QCOMPARE(readFile(ini), NewFile);
+    const auto after = identityOf(ini);
+    QVERIFY(after);
+    QVERIFY(after->inode != before->inode); // replaced, not written in place
+    QCOMPARE(after->owner, Nobody);
+    QCOMPARE(entriesOf(start), QStringList{u"quorvel.ini"_s});
+}
+
+void TestSaveFile::linkToALongName_data()
+{
+    QTest::addColumn<int>("length"); // of the name the link leads to, in bytes
+    for (const int length : {200, 247, 248, 250, 255})
+        QTest::addRow("%d bytes", length) << length;
+}
+
+void TestSaveFile::linkToALongName()
+{
+    QFETCH(int, length);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString name = QString(length - 4, u'n') + u".ini"_s;
+    const QString real = dir.filePath(name);
+    QVERIFY(writeFile(real, OldFile));
+    const QString ini = quorvel::configfile::pathIn(dir.path());
+    QVERIFY(QFile::link(name, ini));
+    // Each save picks its new file's name by chance: several, so that no pick is lucky.
+    for (int save = 0; save < 20; ++save) {
+        const QString folder = NewFolder + QString::number(save);
+        const auto result = quorvel::configfile::write(ini, folder);
+        QVERIFY2(result.ok, qPrintable(u"save %1: %2"_s.arg(save).arg(result.error)));
+        QCOMPARE(readFile(real), "[Dukepath]\r\n" + folder.toUtf8() + "\r\n\r\n");
+    }
+    QCOMPARE(QFile::symLinkTarget(ini), real);
+    QCOMPARE(entriesOf(dir.path()), (QStringList{name, u"quorvel.ini"_s}));
 }
 
 QTEST_GUILESS_MAIN(TestSaveFile)
