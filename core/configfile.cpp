@@ -24,6 +24,13 @@ bool readLines(runtime::LineInput &input, QString &dukePath)
 
 runtime::WriteResult write(const QString &path, const QString &dukePath)
 {
+    // The next start would read the folder's name only up to the line break, and take the rest
+    // for the third line: another folder, perhaps with a game of its own.
+    if (dukePath.contains(u'\r') || dukePath.contains(u'\n')) {
+        return {false,
+                QStringLiteral("the folder's name holds a line break, which the file cannot hold; "
+                               "choose or rename a folder whose name has none")};
+    }
     return runtime::writeLines(path, {QString::fromUtf16(Header), dukePath, QString()});
 }
 

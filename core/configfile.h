@@ -22,7 +22,8 @@ QString pathIn(const QString &startDir);
 bool readLines(runtime::LineInput &input, QString &dukePath);
 
 // Writes "[Dukepath]", `dukePath` and an empty line, each ending in CR LF. On failure the file
-// that was there is left untouched.
+// that was there is left untouched. A `dukePath` that holds a CR or an LF is refused, as the
+// three lines could not hold it, with nothing written.
 runtime::WriteResult write(const QString &path, const QString &dukePath);
 
 } // namespace quorvel::configfile

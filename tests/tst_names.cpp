@@ -107,6 +107,8 @@ private slots:
     void throughLaunchSaveAndNextStart_data();
     void throughLaunchSaveAndNextStart();
     void nulInTheFolderIsNoFolder();
+    void refusesLineBreaks_data();
+    void refusesLineBreaks();
     void roundTripsEveryByte_data();
     void roundTripsEveryByte();
 };
@@ -229,6 +231,56 @@ void TestNames::nulInTheFolderIsNoFolder()
     QCOMPARE(visibleForms(windows), QStringList{u"Form2"_s});
     QCOMPARE(quorvel::runtime::encodeName(QDir::currentPath()), std::optional(start));
     QVERIFY(!fake.started());
+}
+
+void TestNames::refusesLineBreaks_data()
+{
+    QTest::addColumn<QByteArray>("gameName");
+    QTest::newRow("carriage return") << QByteArray("game\rx");
+    QTest::newRow("line feed") << QByteArray("game\nx");
+    QTest::newRow("both, at the end") << QByteArray("game\r\n");
+}
+
+void TestNames::refusesLineBreaks()
+{
+    // "game" and "game\rx" each hold a game. Saving the second as it is would give the next start
+    // ".../game" as the second line, and "Load" would start the other game: it is refused.
+    QFETCH(QByteArray, gameName);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray start = realFolder(QFile::encodeName(dir.path()));
+    const QByteArray file = "[Dukepath]\r\n" + start + "/game\r\n\r\n";
+    QVERIFY(makeFolder(start + "/game"));
+    QVERIFY(makeFolder(start + '/' + gameName));
+    QVERIFY(makeFolder(start + "/dukemaps"));
+    QVERIFY(writeBytes(start + "/quorvel.ini", file));
+    FakeGame plain(decodeName(start + "/game"));
+    FakeGame broken(decodeName(start + '/' + gameName));
+    QVERIFY(plain.isInstalled() && broken.isInstalled());
+    QCOMPARE(::chdir(start.constData()), 0);
+
+    GameRun run;
+    auto &[starter, messages, windows] = run;
+    windows.start();
+    QCOMPARE(visibleForms(windows), QStringList{u"Form1"_s});
+    QVERIFY(click(windows.form1(), u"Image1"_s));
+    QVERIFY(openFolderLine(windows, decodeName(gameName)));
+    QCOMPARE(windows.values().DukePath, decodeName(start + '/' + gameName));
+    QVERIFY(control<FileListBox>(windows.form2(), u"File1"_s)->selectFileName(u"duke3d.exe"_s));
+    auto *text = control<QLineEdit>(windows.form2(), u"Text1"_s);
+    const QString shownBefore = text->text();
+    QVERIFY(click(windows.form2(), u"Command1"_s));
+
+    QCOMPARE(messages.shown.size(), 1);
+    QVERIFY2(messages.shown[0].text.startsWith(u"The game folder could not be saved in "_s)
+                 && messages.shown[0].text.contains(u"line break"_s),
+             qPrintable(messages.shown[0].text));
+    QCOMPARE(messages.shown[0].icon, quorvel::runtime::MessageIcon::Warning);
+    QCOMPARE(bytesIn(start + "/quorvel.ini"), file);
+    QCOMPARE(entriesOf(decodeName(start)),
+             (QStringList{u"dukemaps"_s, u"game"_s, decodeName(gameName), u"quorvel.ini"_s}));
+    QCOMPARE(windows.values().RunPath, decodeName(start + "/game"));
+    QCOMPARE(text->text(), shownBefore);
 }
 
 void TestNames::roundTripsEveryByte_data()
