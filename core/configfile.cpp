@@ -11,15 +11,16 @@ QString pathIn(const QString &startDir)
 
 bool readLines(runtime::LineInput &input, QString &dukePath)
 {
-    // Any first line is accepted; it is not compared with the header.
-    if (!input.skipLine())
+    // Any first line is accepted; it is not compared with the header. One longer than any
+    // header (a sparse file of gigabytes) is not read to its end either.
+    if (!input.skipLine(runtime::LineInput::LongestLine))
         return false;
     // A line longer than any path makes the file unusable, and is never held in memory.
     std::optional<QString> folder = input.readLine(runtime::LongestPath);
     if (!folder)
         return false;
     dukePath = *std::move(folder);
-    return input.skipLine();
+    return input.skipLine(runtime::LineInput::LongestLine);
 }
 
 runtime::WriteResult write(const QString &path, const QString &dukePath)
