@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
+#include <QTextLayout>
 
 #include <cerrno>
 #include <climits>
@@ -332,6 +333,26 @@ void TestNames::roundTripsEveryByte_data()
         << QByteArray("\xF0\x9F\x98.map") << bad.repeated(3) + u".map"_s;
     QTest::newRow("truncated, then a whole one")
         << QByteArray("\xE2\x82\xE2\x82\xAC") << bad.repeated(2) + u"\u20AC"_s;
+    // Bidirectional controls are shown as the mark too, so that they reorder nothing.
+    QTest::newRow("right-to-left override")
+        << QByteArray("rtl\xE2\x80\xAEgnp.map") << u"rtl"_s + bad + u"gnp.map"_s;
+    QTest::newRow("every bidirectional control")
+        << QByteArray("a\xD8\x9C"
+                      "b\xE2\x80\x8E"
+                      "c\xE2\x80\x8F"
+                      "d\xE2\x80\xAA"
+                      "e\xE2\x80\xAB"
+                      "f\xE2\x80\xAC"
+                      "g\xE2\x80\xAD"
+                      "h\xE2\x80\xAE"
+                      "i\xE2\x81\xA6"
+                      "j\xE2\x81\xA7"
+                      "k\xE2\x81\xA8"
+                      "l\xE2\x81\xA9"
+                      "m")
+        << u"a"_s + bad + u"b"_s + bad + u"c"_s + bad + u"d"_s + bad + u"e"_s + bad + u"f"_s + bad
+               + u"g"_s + bad + u"h"_s + bad + u"i"_s + bad + u"j"_s + bad + u"k"_s + bad + u"l"_s
+               + bad + u"m"_s;
     QTest::newRow("latin-1 word") << QByteArray("caf\xE9 cr\xE8me")
                                   << u"caf"_s + bad + u" cr"_s + bad + u"me"_s;
     for (int byte = 0x80; byte <= 0xFF; ++byte) {
@@ -354,7 +375,21 @@ void TestNames::roundTripsEveryByte()
     const QString listed = listing.names.first();
     QCOMPARE(quorvel::runtime::encodeName(listed), std::optional(name));
     QCOMPARE(quorvel::runtime::encodeText(listed), name);
-    QCOMPARE(quorvel::runtime::displayName(listed), shown);
+    const QString drawn = quorvel::runtime::displayName(listed);
+    QCOMPARE(drawn, shown);
+    // Drawn, it reads from left to right in the order of its bytes: each place in the text lies
+    // right of the one before.
+    QTextLayout layout(drawn, QApplication::font());
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    QVERIFY(line.isValid());
+    line.setLineWidth(1e6);
+    layout.endLayout();
+    for (int i = 0; i < drawn.size(); ++i) {
+        QVERIFY2(line.cursorToX(i + 1) >= line.cursorToX(i),
+                 qPrintable(u"place %1 of \"%2\" is drawn left of the one before"_s.arg(i + 1).arg(
+                     drawn)));
+    }
 }
 
 QTEST_MAIN(TestNames)
