@@ -250,6 +250,21 @@ void syncFolder(const QByteArray &folder)
         ::fsync(dir.get());
 }
 
+// Waits for the lock on `fd` while a save could take: another Quorvel's save is over in
+// milliseconds. Whatever else holds it longer (any user who may read the file can lock it) does
+// not hold this save up: it then goes on without. 0, or why it has no lock.
+int lockSoon(int fd)
+{
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return 0;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return errno;
+        ::usleep(10 * 1000);
+    }
+    return EWOULDBLOCK;
+}
+
 // Takes an exclusive lock on the regular file at `target`, as it is once the lock is held: a save
 // that replaced it meanwhile leaves a new file there, which is locked in turn. `lock` holds the
 // locked file, or nothing when there is no file or it can be neither opened nor locked (the save
@@ -275,14 +290,12 @@ int lockTarget(const QByteArray &target, Descriptor &lock, struct stat &st, bool
             return 0;
         }
         lock.reset(fd);
-        int locked;
-        while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
-        }
+        const int locked = lockSoon(fd);
         struct stat held;
         if (::fstat(fd, &held) != 0)
             return errno;
         if (locked != 0) {
-            // A file system without locks: saved as before, unlocked.
+            // A file system without locks, or a lock held too long: saved as before, unlocked.
             lock.reset(-1);
             st = held;
             return 0;
@@ -520,7 +533,9 @@ Replaced replaceWithNewFile(const QByteArray &target, const QByteArray &bytes,
             return Replaced::CannotKeepIdentity;
         }
     }
+#  ifndef Q_OS_LINUX
     Q_UNUSED(oldFd);
+#  endif
     if (const int error = writeAt(file.get(), bytes.constData(), bytes.size(), 0))
         return giveUp(error);
     if (::fsync(file.get()) != 0)

@@ -16,6 +16,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -158,6 +159,7 @@ private slots:
     void givesModes();
     void twoSavesAtOnce_data();
     void twoSavesAtOnce();
+    void notHeldUpByAnotherLock();
     void keepsAclAndAttributes_data();
     void keepsAclAndAttributes();
     void savedOnceRenamed();
@@ -496,6 +498,23 @@ void TestSaveFile::twoSavesAtOnce()
             QCOMPARE(readFile(other), now);
         QCOMPARE(entriesOf(dir.path()), names);
     }
+}
+
+void TestSaveFile::notHeldUpByAnotherLock()
+{
+    // Anyone who may read quorvel.ini may lock it, and keep it locked: the save waits a moment,
+    // then goes on.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString ini = quorvel::configfile::pathIn(dir.path());
+    QVERIFY(writeFile(ini, OldFile));
+    const int other = ::open(bytesOf(ini).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(other >= 0);
+    const auto closeOther = qScopeGuard([other] { ::close(other); });
+    QCOMPARE(::flock(other, LOCK_EX), 0);
+    const auto result = quorvel::configfile::write(ini, NewFolder);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(readFile(ini), NewFile);
 }
 
 void TestSaveFile::keepsAclAndAttributes_data()
