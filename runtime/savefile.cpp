@@ -111,10 +111,11 @@ WriteResult writeLines(const QString &path, const QStringList &lines)
 
 #else
 
-// A save replaces the file with a new one made beside it (written, synced, given the old one's
-// owner, group and mode, then renamed over it) whenever that keeps the file what it was. Where it
-// cannot (other hard links, an owner or mode we cannot give a new file, a folder we may not
-// write in), the file is written in place, and its old bytes are put back if that fails.
+// A save replaces the file with a new one made beside it (made without a name where the system
+// can, written, synced, given the old one's owner, group, mode and extended attributes, then
+// named and renamed over it) whenever that keeps the file what it was. Where it cannot (other
+// hard links, an owner, mode or attribute we cannot give a new file, a folder we may not write
+// in), the file is written in place, and its old bytes are put back if that fails.
 // Either way the save holds an advisory lock on the file that is there, so that two saves at
 // once (two Quorvels in one start folder) come one after the other and leave one of them whole.
 

@@ -440,8 +440,12 @@ void TestSaveFile::givesModes()
 void TestSaveFile::twoSavesAtOnce_data()
 {
     QTest::addColumn<bool>("linked"); // a second hard link, so that both write in place
-    QTest::newRow("replaced") << false;
-    QTest::newRow("written in place") << true;
+    // Both save as uid 65534 a file of another user that they may write: in place, as they can
+    // give a new file neither its owner nor its group.
+    QTest::addColumn<bool>("asNobody");
+    QTest::newRow("replaced") << false << false;
+    QTest::newRow("written in place") << true << false;
+    QTest::newRow("another user's file, as nobody") << false << true;
 }
 
 void TestSaveFile::twoSavesAtOnce()
@@ -449,6 +453,9 @@ void TestSaveFile::twoSavesAtOnce()
     // Two Quorvels in one start folder, "Update" pressed in both at the same moment, one on a
     // much longer folder: whichever comes last, the file is one of the two saves, whole.
     QFETCH(bool, linked);
+    QFETCH(bool, asNobody);
+    if (asNobody && ::geteuid() != 0)
+        QSKIP("needs root to give a file to another user and act as uid 65534");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString ini = quorvel::configfile::pathIn(dir.path());
@@ -460,6 +467,13 @@ void TestSaveFile::twoSavesAtOnce()
     QVERIFY(writeFile(ini, longFile));
     if (linked)
         QCOMPARE(::link(bytesOf(ini).constData(), bytesOf(other).constData()), 0);
+    if (asNobody) {
+        QCOMPARE(::chown(bytesOf(ini).constData(), OtherUser, OtherGroup), 0);
+        QCOMPARE(::chmod(bytesOf(ini).constData(), 0666), 0);
+        QCOMPARE(::chmod(bytesOf(dir.path()).constData(), 0711), 0);
+    }
+    const auto before = identityOf(ini);
+    QVERIFY(before);
 
     const QStringList names = linked ? QStringList{u"other.ini"_s, u"quorvel.ini"_s}
                                      : QStringList{u"quorvel.ini"_s};
@@ -472,6 +486,10 @@ void TestSaveFile::twoSavesAtOnce()
             savers[i] = ::fork();
             if (savers[i] == 0) {
                 ::close(gate[1]);
+                if (asNobody
+                    && (::setgroups(0, nullptr) != 0 || ::setgid(NoGroup) != 0
+                        || ::setuid(Nobody) != 0))
+                    ::_exit(3);
                 char byte;
                 while (::read(gate[0], &byte, 1) < 0 && errno == EINTR) {
                 }
@@ -497,6 +515,8 @@ void TestSaveFile::twoSavesAtOnce()
         if (linked)
             QCOMPARE(readFile(other), now);
         QCOMPARE(entriesOf(dir.path()), names);
+        if (linked || asNobody)
+            QCOMPARE(identityOf(ini)->inode, before->inode);
     }
 }
 
