@@ -226,29 +226,25 @@ void TestInterruptedSave::killedAtEveryStep()
     QFETCH(bool, exists);
     const QString newFolder = u"/games/new duke"_s;
     const QByteArray newFile = "[Dukepath]\r\n/games/new duke\r\n\r\n";
-    int calls = 0;
-    {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString ini = quorvel::configfile::pathIn(dir.path());
-        if (exists)
-            QVERIFY(writeFile(ini, OldFile));
-        const TracedSave whole = saveKilledAt(ini, newFolder, 0);
-        if (!whole.traced)
-            QSKIP("the system does not let a test trace its own child (ptrace)");
-        QVERIFY(whole.saved);
-        QCOMPARE(readFile(ini), newFile);
-        calls = whole.calls;
-    }
-    QVERIFY(calls > 3);
-    for (int killAt = 1; killAt <= calls; ++killAt) {
+    // Until the save runs to its end before the call it was to be killed at: the number of its
+    // calls may change from run to run (the sanitizers' own, the allocator's).
+    for (int killAt = 1;; ++killAt) {
+        QVERIFY2(killAt < 10000, "the save never ends");
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString ini = quorvel::configfile::pathIn(dir.path());
         if (exists)
             QVERIFY(writeFile(ini, OldFile));
         const TracedSave run = saveKilledAt(ini, newFolder, killAt);
-        QVERIFY2(run.killed, qPrintable(u"not killed at call %1 of %2"_s.arg(killAt).arg(calls)));
+        if (!run.traced)
+            QSKIP("the system does not let a test trace its own child (ptrace)");
+        if (!run.killed) {
+            QVERIFY(run.saved);
+            QCOMPARE(readFile(ini), newFile);
+            QCOMPARE(entriesOf(dir.path()), QStringList{u"quorvel.ini"_s});
+            QVERIFY(killAt > 3);
+            break;
+        }
         const QByteArray left = QFile::exists(ini) ? readFile(ini) : QByteArray("-");
         QVERIFY2(left == newFile || left == (exists ? OldFile : QByteArray("-")),
                  qPrintable(u"killed at call %1: %2"_s.arg(killAt).arg(QString::fromLatin1(left))));
