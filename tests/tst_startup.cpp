@@ -11,8 +11,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <fcntl.h>
-#include <unistd.h>
+#ifndef Q_OS_WIN
+#  include <fcntl.h>
+#  include <unistd.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
