@@ -18,11 +18,13 @@ QString pathIn(const QString &startDir);
 
 // Reads the three lines from an open file: the first and third are only required to be there,
 // the second is stored in `dukePath` as soon as it is read, exactly as it stands. False at the
-// first line that is missing, and when the second is longer than any path the system accepts.
+// first line that is missing, when the second is longer than any path the system accepts, and
+// when the first or the third is longer than LineInput::LongestLine.
 bool readLines(runtime::LineInput &input, QString &dukePath);
 
 // Writes "[Dukepath]", `dukePath` and an empty line, each ending in CR LF. On failure the file
-// that was there is left untouched.
+// that was there is left untouched. A `dukePath` that holds a CR or an LF is refused, as the
+// three lines could not hold it, with nothing written.
 runtime::WriteResult write(const QString &path, const QString &dukePath);
 
 } // namespace quorvel::configfile

@@ -3,6 +3,8 @@
 #include "runtime/listing.h"
 #include "runtime/paths.h"
 
+#include <QDir>
+
 namespace quorvel {
 
 QString mapPathOf(const QString &mapFolder, const QString &mapName)
@@ -17,7 +19,12 @@ LaunchOutcome launchMap(const Module1 &values, const QString &mapFolder, const Q
     if (mapName.isEmpty())
         return LaunchOutcome::NoMapSelected;
     const QString mapPath = mapPathOf(mapFolder, mapName);
-    if (!runtime::changeDirectory(values.RunPath))
+    // A relative game folder is under the start folder, for every launch: the current directory
+    // is the last game's folder after the first.
+    const QString runPath = !values.StartDir.isEmpty() && QDir::isRelativePath(values.RunPath)
+                                ? runtime::joinPath(values.StartDir, values.RunPath)
+                                : values.RunPath;
+    if (!runtime::changeDirectory(runPath))
         return LaunchOutcome::ConfigurationFault;
     // The game is looked up in its own folder only, never along PATH.
     const QString gameFolder = runtime::currentDirectory();

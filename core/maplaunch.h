@@ -17,8 +17,9 @@ enum class LaunchOutcome {
 // The map's full name: `mapFolder` and `mapName`, with one separator between them.
 QString mapPathOf(const QString &mapFolder, const QString &mapName);
 
-// Makes RunPath the current directory (for the rest of the run, whatever happens next) and
-// starts RunPath's GameExe there with exactly two arguments, "-map" and the map's full name.
+// Makes RunPath the current directory (for the rest of the run, whatever happens next; a
+// relative RunPath is taken under StartDir, when that is set) and starts RunPath's GameExe there
+// with exactly two arguments, "-map" and the map's full name.
 LaunchOutcome launchMap(const Module1 &values, const QString &mapFolder, const QString &mapName,
                         runtime::ProcessStarter &starter);
 

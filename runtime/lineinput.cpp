@@ -83,20 +83,22 @@ bool LineInput::takeLine(QByteArray *line, qsizetype longest)
 {
     if (atEnd())
         return false;
+    qsizetype taken = 0;
     for (;;) {
         const qsizetype cr = m_buffer.indexOf('\r', m_pos);
         const qsizetype stop = cr < 0 ? m_buffer.size() : cr;
-        if (line) {
-            if (line->size() + (stop - m_pos) > longest) {
-                // Not kept, and the rest of the file is not read either.
+        taken += stop - m_pos;
+        if (taken > longest) {
+            // Not kept, and the rest of the file is not read either.
+            if (line)
                 line->clear();
-                m_buffer.clear();
-                m_pos = 0;
-                m_failed = true;
-                return false;
-            }
-            line->append(m_buffer.constData() + m_pos, stop - m_pos);
+            m_buffer.clear();
+            m_pos = 0;
+            m_failed = true;
+            return false;
         }
+        if (line)
+            line->append(m_buffer.constData() + m_pos, stop - m_pos);
         if (cr >= 0) {
             m_pos = cr + 1;
             if (!atEnd() && m_buffer.at(m_pos) == '\n')
@@ -117,9 +119,9 @@ std::optional<QString> LineInput::readLine(qsizetype longest)
     return decodeName(line);
 }
 
-bool LineInput::skipLine()
+bool LineInput::skipLine(qsizetype longest)
 {
-    return takeLine(nullptr);
+    return takeLine(nullptr, longest);
 }
 
 } // namespace quorvel::runtime

@@ -13,8 +13,8 @@ namespace quorvel::runtime {
 // line end; an LF anywhere else is an ordinary character. A last line without CR is returned as
 // it stands; a read that starts at the end of the file fails. Text is decoded as names are
 // (runtime/names.h), so a line that names a folder names it byte for byte. The file is read in
-// chunks, and a line is kept only up to the length asked for: a huge line costs reading time,
-// never memory.
+// chunks, and a line is kept or skipped only up to the length asked for: a huge line (a sparse
+// file of gigabytes) costs neither memory nor more reading than that.
 class LineInput {
 public:
     // The longest line readLine() keeps unless told otherwise.
@@ -34,15 +34,16 @@ public:
     // longer than `longest` bytes (its text is then not kept, and the reading stops there).
     std::optional<QString> readLine(qsizetype longest = LongestLine);
 
-    // Like readLine(), for a line that is not needed: its text is not kept.
-    bool skipLine();
+    // Like readLine(), for a line that is not needed: its text is not kept, and a line longer
+    // than `longest` fails as soon as that much is read.
+    bool skipLine(qsizetype longest = LongestLine);
 
 private:
     bool fill();
     bool atEnd();
     // Reads up to the next line end; appends the text to `line` when it is given, and fails as
-    // soon as that would make it longer than `longest`.
-    bool takeLine(QByteArray *line, qsizetype longest = 0);
+    // soon as the line is longer than `longest`.
+    bool takeLine(QByteArray *line, qsizetype longest);
 
     QFile m_file;
     QByteArray m_buffer;

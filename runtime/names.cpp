@@ -2,6 +2,20 @@
 
 namespace quorvel::runtime {
 
+QString maskBidiControls(const QString &text)
+{
+    const auto isBidiControl = [](char16_t unit) {
+        return unit == 0x061C || unit == 0x200E || unit == 0x200F
+               || (unit >= 0x202A && unit <= 0x202E) || (unit >= 0x2066 && unit <= 0x2069);
+    };
+    QString shown = text;
+    for (QChar &c : shown) {
+        if (isBidiControl(c.unicode()))
+            c = QChar(char16_t(0xFFFD));
+    }
+    return shown;
+}
+
 #ifdef Q_OS_WIN
 
 QString decodeName(QByteArrayView bytes)
@@ -23,7 +37,7 @@ QByteArray encodeText(QStringView text)
 
 QString displayName(const QString &name)
 {
-    return name;
+    return maskBidiControls(name);
 }
 
 #else
@@ -171,7 +185,7 @@ QString displayName(const QString &name)
             shown[i] = QChar(Replacement);
         }
     }
-    return shown;
+    return maskBidiControls(shown);
 }
 
 #endif

@@ -27,7 +27,15 @@ std::optional<QByteArray> encodeName(QStringView name);
 // and what cannot be encoded becomes U+FFFD.
 QByteArray encodeText(QStringView text);
 
-// `name` as the player sees it: each byte that decodeName() could not decode shows as U+FFFD.
+// `text` with each bidirectional control character (U+061C, U+200E, U+200F, U+202A to U+202E,
+// U+2066 to U+2069) in place of U+FFFD. In a name they would reorder what is drawn: "rtl",
+// RIGHT-TO-LEFT OVERRIDE, "gnp.map" draws as "rtlpam.png". U+FFFD, which also marks the bytes
+// a name holds that cannot be shown, is one visible mark that reorders nothing, so that the name
+// reads in the order of its bytes and cannot pass for another.
+QString maskBidiControls(const QString &text);
+
+// `name` as the player sees it: each byte that decodeName() could not decode shows as U+FFFD,
+// and so does each bidirectional control character (maskBidiControls()).
 QString displayName(const QString &name);
 
 } // namespace quorvel::runtime

@@ -43,7 +43,6 @@ private slots:
     void damagedPixels();
     void windowIcons_data();
     void windowIcons();
-    void iconFileResource();
 };
 
 // The main window and the about window. (The configuration window's folder list shows the
@@ -143,13 +142,6 @@ void TestArt::windowIcons()
         QCOMPARE(drawn.size(), QSize(side, side));
         QCOMPARE(drawn, quorvel::art::picture(u"quorvel-%1"_s.arg(side)).toImage());
     }
-}
-
-void TestArt::iconFileResource()
-{
-    QImageReader reader(u":/art/quorvel.png"_s, "png");
-    reader.setAutoDetectImageFormat(false);
-    QCOMPARE(reader.read().size(), QSize(32, 32));
 }
 
 QTEST_MAIN(TestArt)

@@ -247,7 +247,8 @@ void TestHostileFiles::startsSafely_data()
     QTest::newRow("nul bytes as the first line")
         << u"file"_s << bytes("\0\0\0") + folder << true << duke;
     QTest::newRow("nul bytes only") << u"file"_s << bytes("\0\0\0\0") << false << QString();
-    QTest::newRow("10 MiB first line") << u"file"_s << huge + folder << true << duke;
+    // A first line longer than a megabyte is not read to its end: the file is not used.
+    QTest::newRow("10 MiB first line") << u"file"_s << huge + folder << false << QString();
     QTest::newRow("10 MiB first line, never ended") << u"file"_s << huge << false << QString();
     QTest::newRow("three CRs are three empty lines")
         << u"file"_s << QByteArray("\r\r\r") << true << QString();
@@ -369,9 +370,11 @@ void TestHostileFiles::longLinesInBoundedMemory_data()
         << false << QString();
     QTest::newRow("1 GiB line 2") << QByteArray("[Dukepath]\r\n") << GiB << QByteArray("\r\n\r\n")
                                   << false << QString();
-    // Read to its end, but never kept.
+    // Not read to its end, nor kept.
     QTest::newRow("1 GiB line 1") << QByteArray() << GiB << QByteArray("\r\n/games/duke\r\n\r\n")
-                                  << true << u"/games/duke"_s;
+                                  << false << QString();
+    QTest::newRow("1 GiB line 3") << QByteArray("[Dukepath]\r\n/games/duke\r\n") << GiB
+                                  << QByteArray() << false << u"/games/duke"_s;
 }
 
 void TestHostileFiles::longLinesInBoundedMemory()

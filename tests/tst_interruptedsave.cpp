@@ -13,9 +13,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include <csignal>
+
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -46,6 +50,66 @@ bool fillUpLeaving(const QString &path, qint64 leave)
     return ok;
 }
 
+struct TracedSave {
+    int calls = 0;       // the system calls the child entered
+    bool killed = false; // killed as it entered call number `killAt`
+    bool saved = false;  // it ran to its end, and the save succeeded
+    bool traced = true;  // false: the system does not let it be traced
+};
+
+// Saves `folder` into `ini` in a child process that stops at each system call it makes, and
+// kills it as it enters the `killAt`th (from 1; 0: never), before that call does anything: as
+// the player's Quorvel is killed at that moment, or the power cut.
+TracedSave saveKilledAt(const QString &ini, const QString &folder, int killAt)
+{
+    TracedSave run;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+            ::_exit(3);
+        ::raise(SIGSTOP);
+        ::_exit(quorvel::configfile::write(ini, folder).ok ? 0 : 1);
+    }
+    if (child < 0)
+        return run;
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) {
+        run.traced = false;
+        return run;
+    }
+    ::ptrace(PTRACE_SETOPTIONS, child, nullptr,
+             reinterpret_cast<void *>(long(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL)));
+    int signal = 0;
+    for (;;) {
+        ::ptrace(PTRACE_SYSCALL, child, nullptr, reinterpret_cast<void *>(long(signal)));
+        signal = 0;
+        if (::waitpid(child, &status, 0) != child)
+            return run;
+        if (WIFEXITED(status)) {
+            run.saved = WEXITSTATUS(status) == 0;
+            return run;
+        }
+        if (WIFSIGNALED(status))
+            return run;
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+            signal = WSTOPSIG(status); // the child's own, passed on
+            continue;
+        }
+        __ptrace_syscall_info info = {};
+        if (::ptrace(PTRACE_GET_SYSCALL_INFO, child, reinterpret_cast<void *>(sizeof info), &info)
+                <= 0
+            || info.op != PTRACE_SYSCALL_INFO_ENTRY)
+            continue;
+        if (++run.calls == killAt) {
+            ::kill(child, SIGKILL);
+            while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+            run.killed = true;
+            return run;
+        }
+    }
+}
+
 } // namespace
 
 class TestInterruptedSave : public QObject {
@@ -53,6 +117,8 @@ class TestInterruptedSave : public QObject {
 private slots:
     void keepsOldFile_data();
     void keepsOldFile();
+    void killedAtEveryStep_data();
+    void killedAtEveryStep();
 };
 
 void TestInterruptedSave::keepsOldFile_data()
@@ -144,6 +210,55 @@ void TestInterruptedSave::keepsOldFile()
     QCOMPARE(entriesOf(mountPoint), names);
     if (linked)
         QCOMPARE(readFile(other), readFile(ini));
+}
+
+void TestInterruptedSave::killedAtEveryStep_data()
+{
+    QTest::addColumn<bool>("exists"); // a quorvel.ini to replace, or the first save
+    QTest::newRow("replaced") << true;
+    QTest::newRow("first save") << false;
+}
+
+void TestInterruptedSave::killedAtEveryStep()
+{
+    // Killed before any one of its system calls, a save leaves the old file or the new one,
+    // whole; and whatever it left beside it, the next save clears.
+    QFETCH(bool, exists);
+    const QString newFolder = u"/games/new duke"_s;
+    const QByteArray newFile = "[Dukepath]\r\n/games/new duke\r\n\r\n";
+    // Until the save runs to its end before the call it was to be killed at: the number of its
+    // calls may change from run to run (the sanitizers' own, the allocator's).
+    for (int killAt = 1;; ++killAt) {
+        QVERIFY2(killAt < 10000, "the save never ends");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString ini = quorvel::configfile::pathIn(dir.path());
+        if (exists)
+            QVERIFY(writeFile(ini, OldFile));
+        const TracedSave run = saveKilledAt(ini, newFolder, killAt);
+        if (!run.traced)
+            QSKIP("the system does not let a test trace its own child (ptrace)");
+        if (!run.killed) {
+            QVERIFY(run.saved);
+            QCOMPARE(readFile(ini), newFile);
+            QCOMPARE(entriesOf(dir.path()), QStringList{u"quorvel.ini"_s});
+            QVERIFY(killAt > 3);
+            break;
+        }
+        const QByteArray left = QFile::exists(ini) ? readFile(ini) : QByteArray("-");
+        QVERIFY2(left == newFile || left == (exists ? OldFile : QByteArray("-")),
+                 qPrintable(u"killed at call %1: %2"_s.arg(killAt).arg(QString::fromLatin1(left))));
+
+        const auto next = quorvel::configfile::write(ini, u"/games/next duke"_s);
+        QVERIFY2(next.ok, qPrintable(next.error));
+        QCOMPARE(readFile(ini), QByteArray("[Dukepath]\r\n/games/next duke\r\n\r\n"));
+        // A first save has nothing to lock, so only the save after it clears.
+        if (!exists)
+            QVERIFY(quorvel::configfile::write(ini, u"/games/next duke"_s).ok);
+        QVERIFY2(entriesOf(dir.path()) == QStringList{u"quorvel.ini"_s},
+                 qPrintable(u"killed at call %1, left %2"_s.arg(killAt).arg(
+                     entriesOf(dir.path()).join(u' '))));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestInterruptedSave)

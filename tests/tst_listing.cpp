@@ -39,6 +39,12 @@ void TestListing::sortsLikeCaseInsensitiveCompare_data()
         u"Ärger.map"_s,  u"ärger.map"_s,   u"zebra.map"_s,   u"\u212Aelvin.map"_s, u"kelvin.map"_s,
         u"ſtraße.map"_s, u"STRASSE.map"_s, u"Σίσυφος.map"_s, u"σίσυφος.map"_s,     u"ıi.map"_s,
         u"İI.map"_s,     u"Å.map"_s,       u"\u212B.map"_s};
+    // ÿ folds to U+00FF, which with 1 added no longer fits 8 bits: the widest first unit of all.
+    QTest::newRow("y with diaeresis and above") << QStringList{
+        u"ÿb"_s, u"b"_s, u"ÿa"_s, u"ÿ"_s, u"Ÿa"_s, u"ÿ.map"_s, u"Ÿ.MAP"_s, u"þ.map"_s, u"Þ.map"_s};
+    QTest::newRow("above U+00FF, mixed case, digits")
+        << QStringList{u"Ā"_s,     u"āb"_s, u"B2.map"_s, u"b10.map"_s, u"Āa"_s, u"10.map"_s,
+                       u"9.map"_s, u"Ă"_s,  u"ÿ9"_s,     u"Ÿ10"_s,     u"z"_s,  u"Z0"_s};
     QTest::newRow("surrogate pairs")
         << QStringList{u"\U00010428.map"_s,  u"\U00010400.map"_s, u"\U0001F600.map"_s,
                        u"a\U0001F600.map"_s, u"A.map"_s,          u"\uFFFF.map"_s};

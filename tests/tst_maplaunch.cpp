@@ -39,6 +39,7 @@ private slots:
     void badConfiguration();
     void findsGameIgnoringCase();
     void markerFolderUnderCurrentDirectory();
+    void relativeFolderLaunchedTwice();
 };
 
 void TestMapLaunch::joinsMapPath_data()
@@ -233,6 +234,34 @@ void TestMapLaunch::markerFolderUnderCurrentDirectory()
     const auto start = fake.waitForStart();
     QVERIFY(start);
     QCOMPARE(start->workingDirectory, nativePath(game));
+}
+
+void TestMapLaunch::relativeFolderLaunchedTwice()
+{
+    // quorvel.ini names "game", under the start folder. The first launch makes it the current
+    // directory; the second still starts the game there, not in "game/game".
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const KeepCurrentDirectory keep;
+    const QString game = dir.filePath(u"game"_s);
+    QVERIFY(QDir().mkdir(game));
+    FakeGame fake(game);
+    QVERIFY(fake.isInstalled());
+    QVERIFY(QDir::setCurrent(dir.path()));
+    quorvel::Module1 values;
+    values.StartDir = nativePath(dir.path());
+    values.GameExe = u"duke3d.exe"_s;
+    values.RunPath = u"game"_s;
+    quorvel::runtime::SystemProcessStarter starter;
+    for (int launch = 1; launch <= 2; ++launch) {
+        QCOMPARE(quorvel::launchMap(values, u"/maps"_s, u"a.map"_s, starter),
+                 quorvel::LaunchOutcome::Started);
+        const auto start = fake.waitForStart();
+        QVERIFY(start);
+        QCOMPARE(start->workingDirectory, nativePath(game));
+        QCOMPARE(QDir::currentPath(), game);
+        fake.forget();
+    }
 }
 
 QTEST_GUILESS_MAIN(TestMapLaunch)

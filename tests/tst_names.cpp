@@ -3,6 +3,7 @@
 // byte; a NUL in the folder read from quorvel.ini is a folder that cannot exist.
 #include "controls/dirlistbox.h"
 #include "controls/filelistbox.h"
+#include "runtime/listing.h"
 #include "runtime/names.h"
 #include "windows/form1.h"
 #include "windows/form2.h"
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
+#include <QTextLayout>
 
 #include <cerrno>
 #include <climits>
@@ -106,6 +108,10 @@ private slots:
     void throughLaunchSaveAndNextStart_data();
     void throughLaunchSaveAndNextStart();
     void nulInTheFolderIsNoFolder();
+    void refusesLineBreaks_data();
+    void refusesLineBreaks();
+    void roundTripsEveryByte_data();
+    void roundTripsEveryByte();
 };
 
 void TestNames::throughLaunchSaveAndNextStart_data()
@@ -226,6 +232,164 @@ void TestNames::nulInTheFolderIsNoFolder()
     QCOMPARE(visibleForms(windows), QStringList{u"Form2"_s});
     QCOMPARE(quorvel::runtime::encodeName(QDir::currentPath()), std::optional(start));
     QVERIFY(!fake.started());
+}
+
+void TestNames::refusesLineBreaks_data()
+{
+    QTest::addColumn<QByteArray>("gameName");
+    QTest::newRow("carriage return") << QByteArray("game\rx");
+    QTest::newRow("line feed") << QByteArray("game\nx");
+    QTest::newRow("both, at the end") << QByteArray("game\r\n");
+}
+
+void TestNames::refusesLineBreaks()
+{
+    // "game" and "game\rx" each hold a game. Saving the second as it is would give the next start
+    // ".../game" as the second line, and "Load" would start the other game: it is refused.
+    QFETCH(QByteArray, gameName);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray start = realFolder(QFile::encodeName(dir.path()));
+    const QByteArray file = "[Dukepath]\r\n" + start + "/game\r\n\r\n";
+    QVERIFY(makeFolder(start + "/game"));
+    QVERIFY(makeFolder(start + '/' + gameName));
+    QVERIFY(makeFolder(start + "/dukemaps"));
+    QVERIFY(writeBytes(start + "/quorvel.ini", file));
+    FakeGame plain(decodeName(start + "/game"));
+    FakeGame broken(decodeName(start + '/' + gameName));
+    QVERIFY(plain.isInstalled() && broken.isInstalled());
+    QCOMPARE(::chdir(start.constData()), 0);
+
+    GameRun run;
+    auto &[starter, messages, windows] = run;
+    windows.start();
+    QCOMPARE(visibleForms(windows), QStringList{u"Form1"_s});
+    QVERIFY(click(windows.form1(), u"Image1"_s));
+    QVERIFY(openFolderLine(windows, decodeName(gameName)));
+    QCOMPARE(windows.values().DukePath, decodeName(start + '/' + gameName));
+    QVERIFY(control<FileListBox>(windows.form2(), u"File1"_s)->selectFileName(u"duke3d.exe"_s));
+    auto *text = control<QLineEdit>(windows.form2(), u"Text1"_s);
+    const QString shownBefore = text->text();
+    QVERIFY(click(windows.form2(), u"Command1"_s));
+
+    QCOMPARE(messages.shown.size(), 1);
+    QVERIFY2(messages.shown[0].text.startsWith(u"The game folder could not be saved in "_s)
+                 && messages.shown[0].text.contains(u"line break"_s),
+             qPrintable(messages.shown[0].text));
+    QCOMPARE(messages.shown[0].icon, quorvel::runtime::MessageIcon::Warning);
+    QCOMPARE(bytesIn(start + "/quorvel.ini"), file);
+    QCOMPARE(entriesOf(decodeName(start)),
+             (QStringList{u"dukemaps"_s, u"game"_s, decodeName(gameName), u"quorvel.ini"_s}));
+    QCOMPARE(windows.values().RunPath, decodeName(start + "/game"));
+    QCOMPARE(text->text(), shownBefore);
+}
+
+void TestNames::roundTripsEveryByte_data()
+{
+    QTest::addColumn<QByteArray>("name"); // a file's name as the file system keeps it
+    QTest::addColumn<QString>("shown");   // the text the lists draw for it
+
+    // Each byte that is not part of a well-formed UTF-8 sequence (the Unicode standard's table
+    // of well-formed byte sequences) shows as one U+FFFD, whatever its neighbours are.
+    const QString bad = u"\uFFFD"_s;
+    QTest::newRow("ascii") << QByteArray("e1l1.map") << u"e1l1.map"_s;
+    QTest::newRow("two bytes") << QByteArray("\xC3\xA9.map") << u"\u00E9.map"_s;
+    QTest::newRow("three bytes") << QByteArray("\xE2\x82\xAC.map") << u"\u20AC.map"_s;
+    QTest::newRow("four bytes") << QByteArray("\xF0\x9F\x98\x80.map") << u"\U0001F600.map"_s;
+    QTest::newRow("last before the surrogates") << QByteArray("\xED\x9F\xBF") << u"\uD7FF"_s;
+    QTest::newRow("first after the surrogates") << QByteArray("\xEE\x80\x80") << u"\uE000"_s;
+    QTest::newRow("highest code point") << QByteArray("\xF4\x8F\xBF\xBF") << u"\U0010FFFF"_s;
+    QTest::newRow("U+FFFF") << QByteArray("\xEF\xBF\xBF") << u"\uFFFF"_s;
+
+    QTest::newRow("overlong slash, two bytes") << QByteArray("a\xC0\xAF"
+                                                             "b.map")
+                                               << u"a"_s + bad.repeated(2) + u"b.map"_s;
+    QTest::newRow("overlong slash, three bytes") << QByteArray("a\xE0\x80\xAF"
+                                                               "b.map")
+                                                 << u"a"_s + bad.repeated(3) + u"b.map"_s;
+    QTest::newRow("overlong slash, four bytes") << QByteArray("a\xF0\x80\x80\xAF"
+                                                              "b.map")
+                                                << u"a"_s + bad.repeated(4) + u"b.map"_s;
+    QTest::newRow("overlong NUL") << QByteArray("a\xC0\x80"
+                                                "b")
+                                  << u"a"_s + bad.repeated(2) + u"b"_s;
+    QTest::newRow("overlong U+07FF") << QByteArray("\xE0\x9F\xBF") << bad.repeated(3);
+    QTest::newRow("overlong U+FFFF") << QByteArray("\xF0\x8F\xBF\xBF") << bad.repeated(4);
+    QTest::newRow("high surrogate") << QByteArray("\xED\xA0\x80") << bad.repeated(3);
+    QTest::newRow("low surrogate") << QByteArray("\xED\xBF\xBF") << bad.repeated(3);
+    // U+DC80 and U+DCFF are the code units that stand for undecodable bytes themselves.
+    QTest::newRow("surrogate of an escaped byte") << QByteArray("\xED\xB2\x80"
+                                                                "x\xED\xB3\xBF")
+                                                  << bad.repeated(3) + u"x"_s + bad.repeated(3);
+    QTest::newRow("surrogate pair, each encoded")
+        << QByteArray("\xED\xA0\xBD\xED\xB8\x80") << bad.repeated(6);
+    QTest::newRow("above U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << bad.repeated(4);
+    QTest::newRow("lead byte F5") << QByteArray("\xF5\x80\x80\x80") << bad.repeated(4);
+    QTest::newRow("five-byte form") << QByteArray("\xF8\x88\x80\x80\x80") << bad.repeated(5);
+    QTest::newRow("six-byte form") << QByteArray("\xFC\x84\x80\x80\x80\x80") << bad.repeated(6);
+    QTest::newRow("truncated two bytes at the end") << QByteArray("a\xC3") << u"a"_s + bad;
+    QTest::newRow("truncated three bytes") << QByteArray("\xE2\x82x") << bad.repeated(2) + u"x"_s;
+    QTest::newRow("truncated four bytes")
+        << QByteArray("\xF0\x9F\x98.map") << bad.repeated(3) + u".map"_s;
+    QTest::newRow("truncated, then a whole one")
+        << QByteArray("\xE2\x82\xE2\x82\xAC") << bad.repeated(2) + u"\u20AC"_s;
+    // Bidirectional controls are shown as the mark too, so that they reorder nothing.
+    QTest::newRow("right-to-left override")
+        << QByteArray("rtl\xE2\x80\xAEgnp.map") << u"rtl"_s + bad + u"gnp.map"_s;
+    QTest::newRow("every bidirectional control")
+        << QByteArray("a\xD8\x9C"
+                      "b\xE2\x80\x8E"
+                      "c\xE2\x80\x8F"
+                      "d\xE2\x80\xAA"
+                      "e\xE2\x80\xAB"
+                      "f\xE2\x80\xAC"
+                      "g\xE2\x80\xAD"
+                      "h\xE2\x80\xAE"
+                      "i\xE2\x81\xA6"
+                      "j\xE2\x81\xA7"
+                      "k\xE2\x81\xA8"
+                      "l\xE2\x81\xA9"
+                      "m")
+        << u"a"_s + bad + u"b"_s + bad + u"c"_s + bad + u"d"_s + bad + u"e"_s + bad + u"f"_s + bad
+               + u"g"_s + bad + u"h"_s + bad + u"i"_s + bad + u"j"_s + bad + u"k"_s + bad + u"l"_s
+               + bad + u"m"_s;
+    QTest::newRow("latin-1 word") << QByteArray("caf\xE9 cr\xE8me")
+                                  << u"caf"_s + bad + u" cr"_s + bad + u"me"_s;
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+        QTest::addRow("byte %02X alone", byte)
+            << QByteArray("x") + char(byte) + 'x' << u"x"_s + bad + u"x"_s;
+    }
+}
+
+void TestNames::roundTripsEveryByte()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, shown);
+    // The name as the lists get it: listed from a real folder.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeBytes(QFile::encodeName(dir.path()) + '/' + name, "x"));
+    const auto listing = quorvel::runtime::listFiles(dir.path(), quorvel::runtime::Wildcard());
+    QVERIFY2(listing.ok, qPrintable(listing.error));
+    QCOMPARE(listing.names.size(), 1);
+    const QString listed = listing.names.first();
+    QCOMPARE(quorvel::runtime::encodeName(listed), std::optional(name));
+    QCOMPARE(quorvel::runtime::encodeText(listed), name);
+    const QString drawn = quorvel::runtime::displayName(listed);
+    QCOMPARE(drawn, shown);
+    // Drawn, it reads from left to right in the order of its bytes: each place in the text lies
+    // right of the one before.
+    QTextLayout layout(drawn, QApplication::font());
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    QVERIFY(line.isValid());
+    line.setLineWidth(1e6);
+    layout.endLayout();
+    for (int i = 0; i < drawn.size(); ++i) {
+        QVERIFY2(line.cursorToX(i + 1) >= line.cursorToX(i),
+                 qPrintable(u"place %1 of \"%2\" is drawn left of the one before"_s.arg(i + 1).arg(
+                     drawn)));
+    }
 }
 
 QTEST_MAIN(TestNames)

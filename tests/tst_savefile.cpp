@@ -6,6 +6,7 @@
 #include "fakegame.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,11 +16,13 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -104,6 +107,39 @@ int saveAsUser(uid_t user, gid_t group, Save save)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Runs a program of the acl or attr package; its error output when it failed.
+std::optional<QString> run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished() || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0) {
+        const QString reason = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+        return reason.isEmpty() ? process.errorString() : reason;
+    }
+    return std::nullopt;
+}
+
+// Every extended attribute of the file (its ACL among them), name and value.
+QMap<QByteArray, QByteArray> attributesOf(const QString &path)
+{
+    QMap<QByteArray, QByteArray> attributes;
+    const QByteArray name = bytesOf(path);
+    QByteArray list(65536, '\0');
+    const ssize_t size = ::listxattr(name.constData(), list.data(), size_t(list.size()));
+    if (size <= 0)
+        return attributes;
+    for (const QByteArray &attribute : list.left(size).split('\0')) {
+        if (attribute.isEmpty())
+            continue;
+        QByteArray value(65536, '\0');
+        const ssize_t got = ::getxattr(name.constData(), attribute.constData(), value.data(),
+                                       size_t(value.size()));
+        attributes.insert(attribute, got < 0 ? QByteArray("?") : value.left(got));
+    }
+    return attributes;
+}
+
 } // namespace
 
 class TestSaveFile : public QObject {
@@ -117,6 +153,18 @@ private slots:
     void keepsIdentity();
     void writesWhereTheUserMay_data();
     void writesWhereTheUserMay();
+    void writesInPlaceWholly_data();
+    void writesInPlaceWholly();
+    void givesModes_data();
+    void givesModes();
+    void twoSavesAtOnce_data();
+    void twoSavesAtOnce();
+    void notHeldUpByAnotherLock();
+    void keepsAclAndAttributes_data();
+    void keepsAclAndAttributes();
+    void savedOnceRenamed();
+    void linkToALongName_data();
+    void linkToALongName();
 };
 
 void TestSaveFile::replacesOnlyRegularFiles_data()
@@ -311,6 +359,301 @@ void TestSaveFile::writesWhereTheUserMay()
         if (!folderWritable)
             QCOMPARE(after->inode, before->inode); // written in place
     }
+}
+
+void TestSaveFile::writesInPlaceWholly_data()
+{
+    QTest::addColumn<QString>("oldFolder");
+    QTest::addColumn<QString>("newFolder");
+    QTest::newRow("shorter folder")
+        << u"/games/a much longer old folder name"_s << u"/games/duke"_s;
+    QTest::newRow("longer folder") << u"/games/duke"_s << u"/games/a much longer new folder name"_s;
+    QTest::newRow("same length") << u"/games/old duke"_s << u"/games/new duke"_s;
+    QTest::newRow("empty folder") << u"/games/duke"_s << QString();
+}
+
+void TestSaveFile::writesInPlaceWholly()
+{
+    QFETCH(QString, oldFolder);
+    QFETCH(QString, newFolder);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString ini = quorvel::configfile::pathIn(dir.path());
+    const QString other = dir.filePath(u"other.ini"_s);
+    QVERIFY(quorvel::configfile::write(ini, oldFolder).ok);
+    // A second hard link: the file is written in place, so that both names keep seeing it.
+    QCOMPARE(::link(bytesOf(ini).constData(), bytesOf(other).constData()), 0);
+    const auto before = identityOf(ini);
+    QVERIFY(before);
+
+    const auto result = quorvel::configfile::write(ini, newFolder);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    const QByteArray expected = "[Dukepath]\r\n" + newFolder.toUtf8() + "\r\n\r\n";
+    QCOMPARE(readFile(ini), expected);
+    QCOMPARE(readFile(other), expected);
+    const auto after = identityOf(ini);
+    QVERIFY(after);
+    QCOMPARE(after->inode, before->inode);
+    QCOMPARE(entriesOf(dir.path()), (QStringList{u"other.ini"_s, u"quorvel.ini"_s}));
+}
+
+void TestSaveFile::givesModes_data()
+{
+    QTest::addColumn<uint>("umask");
+    QTest::addColumn<uint>("oldMode"); // 0: no file yet
+    QTest::addColumn<uint>("mode");
+    // A new file is readable to whoever the user's umask lets read it, as the files of every
+    // other program: the other players of a shared game folder.
+    QTest::newRow("new file, umask 022") << uint(022) << uint(0) << uint(0644);
+    QTest::newRow("new file, umask 077") << uint(077) << uint(0) << uint(0600);
+    QTest::newRow("new file, umask 002") << uint(002) << uint(0) << uint(0664);
+    // A file that is there keeps its own mode, whatever the umask.
+    QTest::newRow("shared file, umask 077") << uint(077) << uint(0664) << uint(0664);
+    QTest::newRow("private file, umask 022") << uint(022) << uint(0600) << uint(0600);
+    QTest::newRow("read-only for the others, umask 002") << uint(002) << uint(0640) << uint(0640);
+}
+
+void TestSaveFile::givesModes()
+{
+    QFETCH(uint, umask);
+    QFETCH(uint, oldMode);
+    QFETCH(uint, mode);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString ini = quorvel::configfile::pathIn(dir.path());
+    if (oldMode) {
+        QVERIFY(writeFile(ini, OldFile));
+        QCOMPARE(::chmod(bytesOf(ini).constData(), mode_t(oldMode)), 0);
+    }
+    const mode_t was = ::umask(mode_t(umask));
+    const auto putBack = qScopeGuard([was] { ::umask(was); });
+
+    const auto result = quorvel::configfile::write(ini, NewFolder);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(readFile(ini), NewFile);
+    const auto after = identityOf(ini);
+    QVERIFY(after);
+    QCOMPARE(after->mode & 07777, mode_t(mode));
+    QCOMPARE(entriesOf(dir.path()), QStringList{u"quorvel.ini"_s});
+}
+
+void TestSaveFile::twoSavesAtOnce_data()
+{
+    QTest::addColumn<bool>("linked"); // a second hard link, so that both write in place
+    // Both save as uid 65534 a file of another user that they may write: in place, as they can
+    // give a new file neither its owner nor its group.
+    QTest::addColumn<bool>("asNobody");
+    QTest::newRow("replaced") << false << false;
+    QTest::newRow("written in place") << true << false;
+    QTest::newRow("another user's file, as nobody") << false << true;
+}
+
+void TestSaveFile::twoSavesAtOnce()
+{
+    // Two Quorvels in one start folder, "Update" pressed in both at the same moment, one on a
+    // much longer folder: whichever comes last, the file is one of the two saves, whole.
+    QFETCH(bool, linked);
+    QFETCH(bool, asNobody);
+    if (asNobody && ::geteuid() != 0)
+        QSKIP("needs root to give a file to another user and act as uid 65534");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString ini = quorvel::configfile::pathIn(dir.path());
+    const QString other = dir.filePath(u"other.ini"_s);
+    const QString shortFolder = u"/games/duke"_s;
+    const QString longFolder = u"/games/"_s + QString(3000, u'w');
+    const QByteArray shortFile = "[Dukepath]\r\n" + shortFolder.toUtf8() + "\r\n\r\n";
+    const QByteArray longFile = "[Dukepath]\r\n" + longFolder.toUtf8() + "\r\n\r\n";
+    QVERIFY(writeFile(ini, longFile));
+    if (linked)
+        QCOMPARE(::link(bytesOf(ini).constData(), bytesOf(other).constData()), 0);
+    if (asNobody) {
+        QCOMPARE(::chown(bytesOf(ini).constData(), OtherUser, OtherGroup), 0);
+        QCOMPARE(::chmod(bytesOf(ini).constData(), 0666), 0);
+        QCOMPARE(::chmod(bytesOf(dir.path()).constData(), 0711), 0);
+    }
+    const auto before = identityOf(ini);
+    QVERIFY(before);
+
+    const QStringList names = linked ? QStringList{u"other.ini"_s, u"quorvel.ini"_s}
+                                     : QStringList{u"quorvel.ini"_s};
+    for (int round = 0; round < 150; ++round) {
+        // Both wait on one pipe and start when it is closed.
+        int gate[2];
+        QCOMPARE(::pipe2(gate, O_CLOEXEC), 0);
+        pid_t savers[2];
+        for (int i = 0; i < 2; ++i) {
+            savers[i] = ::fork();
+            if (savers[i] == 0) {
+                ::close(gate[1]);
+                if (asNobody
+                    && (::setgroups(0, nullptr) != 0 || ::setgid(NoGroup) != 0
+                        || ::setuid(Nobody) != 0))
+                    ::_exit(3);
+                char byte;
+                while (::read(gate[0], &byte, 1) < 0 && errno == EINTR) {
+                }
+                const QString &folder = (i + round) % 2 ? longFolder : shortFolder;
+                ::_exit(quorvel::configfile::write(ini, folder).ok ? 0 : 1);
+            }
+            QVERIFY(savers[i] > 0);
+        }
+        ::close(gate[0]);
+        ::close(gate[1]);
+        for (const pid_t saver : savers) {
+            int status = 0;
+            while (::waitpid(saver, &status, 0) < 0 && errno == EINTR) {
+            }
+            QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0,
+                     qPrintable(u"a save failed in round %1"_s.arg(round)));
+        }
+        const QByteArray now = readFile(ini);
+        QVERIFY2(now == shortFile || now == longFile,
+                 qPrintable(u"round %1 left %2 bytes that are neither save: %3"_s.arg(round)
+                                .arg(now.size())
+                                .arg(QString::fromLatin1(now.left(40).toPercentEncoding()))));
+        if (linked)
+            QCOMPARE(readFile(other), now);
+        QCOMPARE(entriesOf(dir.path()), names);
+        if (linked || asNobody)
+            QCOMPARE(identityOf(ini)->inode, before->inode);
+    }
+}
+
+void TestSaveFile::notHeldUpByAnotherLock()
+{
+    // Anyone who may read quorvel.ini may lock it, and keep it locked: the save waits a moment,
+    // then goes on.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString ini = quorvel::configfile::pathIn(dir.path());
+    QVERIFY(writeFile(ini, OldFile));
+    const int other = ::open(bytesOf(ini).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(other >= 0);
+    const auto closeOther = qScopeGuard([other] { ::close(other); });
+    QCOMPARE(::flock(other, LOCK_EX), 0);
+    const auto result = quorvel::configfile::write(ini, NewFolder);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(readFile(ini), NewFile);
+}
+
+void TestSaveFile::keepsAclAndAttributes_data()
+{
+    QTest::addColumn<uint>("mode");
+    QTest::addColumn<bool>("acl");           // the file has an ACL
+    QTest::addColumn<bool>("folderDefault"); // the folder gives new files an ACL of its own
+    QTest::newRow("group may read") << uint(0640) << true << false;
+    QTest::newRow("group may read, folder with a default ACL") << uint(0640) << true << true;
+    QTest::newRow("others may read") << uint(0644) << true << false;
+    QTest::newRow("no ACL, folder with a default ACL") << uint(0640) << false << true;
+}
+
+void TestSaveFile::keepsAclAndAttributes()
+{
+    // setfacl -m u:nobody:rw quorvel.ini; setfattr -n user.note -v keep-me quorvel.ini: both
+    // stay, the group's bits stay, and nobody may still write the file.
+    QFETCH(uint, mode);
+    QFETCH(bool, acl);
+    QFETCH(bool, folderDefault);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString ini = quorvel::configfile::pathIn(dir.path());
+    QVERIFY(writeFile(ini, OldFile));
+    QCOMPARE(::chmod(bytesOf(ini).constData(), mode_t(mode)), 0);
+    const auto noAcl = acl ? run(u"setfacl"_s, {u"-m"_s, u"u:nobody:rw"_s, ini}) : std::nullopt;
+    if (noAcl)
+        QSKIP(qPrintable(u"cannot give the file an ACL here (setfacl of the acl package): "_s
+                         + *noAcl));
+    if (const auto failed = run(u"setfattr"_s,
+                                {u"-n"_s, u"user.note"_s, u"-v"_s, u"keep-me"_s, ini}))
+        QSKIP(
+            qPrintable(u"cannot give the file an attribute here (setfattr of the attr package): "_s
+                       + *failed));
+    if (folderDefault)
+        QVERIFY(!run(u"setfacl"_s, {u"-d"_s, u"-m"_s, u"u:nobody:r,g::rwx,o::rwx"_s, dir.path()}));
+    const auto before = identityOf(ini);
+    const auto attributes = attributesOf(ini);
+    QVERIFY(before);
+    QCOMPARE(attributes.contains("system.posix_acl_access"), acl);
+    QCOMPARE(attributes.value("user.note"), QByteArray("keep-me"));
+
+    const auto result = quorvel::configfile::write(ini, NewFolder);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(readFile(ini), NewFile);
+    const auto after = identityOf(ini);
+    QVERIFY(after);
+    QCOMPARE(after->mode, before->mode);
+    QCOMPARE(attributesOf(ini), attributes);
+    QCOMPARE(entriesOf(dir.path()), QStringList{u"quorvel.ini"_s});
+
+    // The user the ACL names may still save; nobody is given no other right to it.
+    if (::geteuid() != 0 || !acl)
+        return;
+    QCOMPARE(::chmod(bytesOf(dir.path()).constData(), 0711), 0);
+    const int status = saveAsUser(Nobody, NoGroup, [&ini] {
+        return quorvel::configfile::write(ini, u"/games/nobody's duke"_s).ok;
+    });
+    QCOMPARE(status, 0);
+    QCOMPARE(readFile(ini), QByteArray("[Dukepath]\r\n/games/nobody's duke\r\n\r\n"));
+    QCOMPARE(attributesOf(ini), attributes);
+}
+
+void TestSaveFile::savedOnceRenamed()
+{
+    // A folder the player may write in and pass through but not read (mode 0333): the new file
+    // is renamed into place, then the folder cannot be opened to sync it. That save is made.
+    if (::geteuid() != 0)
+        QSKIP("needs root to act as a user without rights of their own (uid 65534)");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QCOMPARE(::chmod(bytesOf(dir.path()).constData(), 0711), 0);
+    const QString start = dir.filePath(u"start"_s);
+    QVERIFY(QDir().mkdir(start));
+    const QString ini = quorvel::configfile::pathIn(start);
+    QVERIFY(writeFile(ini, OldFile));
+    QCOMPARE(::chown(bytesOf(ini).constData(), Nobody, NoGroup), 0);
+    QCOMPARE(::chown(bytesOf(start).constData(), Nobody, NoGroup), 0);
+    QCOMPARE(::chmod(bytesOf(start).constData(), 0333), 0);
+    const auto before = identityOf(ini);
+    QVERIFY(before);
+
+    const int status = saveAsUser(Nobody, NoGroup,
+                                  [&ini] { return quorvel::configfile::write(ini, NewFolder).ok; });
+    QCOMPARE(status, 0);
+    QCOMPARE(readFile(ini), NewFile);
+    const auto after = identityOf(ini);
+    QVERIFY(after);
+    QVERIFY(after->inode != before->inode); // replaced, not written in place
+    QCOMPARE(after->owner, Nobody);
+    QCOMPARE(entriesOf(start), QStringList{u"quorvel.ini"_s});
+}
+
+void TestSaveFile::linkToALongName_data()
+{
+    QTest::addColumn<int>("length"); // of the name the link leads to, in bytes
+    for (const int length : {200, 247, 248, 250, 255})
+        QTest::addRow("%d bytes", length) << length;
+}
+
+void TestSaveFile::linkToALongName()
+{
+    QFETCH(int, length);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString name = QString(length - 4, u'n') + u".ini"_s;
+    const QString real = dir.filePath(name);
+    QVERIFY(writeFile(real, OldFile));
+    const QString ini = quorvel::configfile::pathIn(dir.path());
+    QVERIFY(QFile::link(name, ini));
+    // Each save picks its new file's name by chance: several, so that no pick is lucky.
+    for (int save = 0; save < 20; ++save) {
+        const QString folder = NewFolder + QString::number(save);
+        const auto result = quorvel::configfile::write(ini, folder);
+        QVERIFY2(result.ok, qPrintable(u"save %1: %2"_s.arg(save).arg(result.error)));
+        QCOMPARE(readFile(real), "[Dukepath]\r\n" + folder.toUtf8() + "\r\n\r\n");
+    }
+    QCOMPARE(QFile::symLinkTarget(ini), real);
+    QCOMPARE(entriesOf(dir.path()), (QStringList{name, u"quorvel.ini"_s}));
 }
 
 QTEST_GUILESS_MAIN(TestSaveFile)

@@ -18,6 +18,8 @@ test)
     packages+=(clang-format-14)
     # The package test: dpkg-buildflags for the hardening flags, dpkg-shlibdeps, and lintian.
     packages+=(dpkg-dev lintian)
+    # The save tests give quorvel.ini an ACL and an extended attribute with setfacl and setfattr.
+    packages+=(acl attr)
     # Frames under a real window manager; Wayland alone and with XWayland on a headless weston;
     # the program as a screen reader reaches it over AT-SPI.
     packages+=(openbox weston qt6-wayland xwayland at-spi2-core python3-pyatspi dbus-daemon)

@@ -1,7 +1,9 @@
 // libFuzzer target: the start-up step on any quorvel.ini, held against a plain reading of the
-// same bytes by the CR rule and against what must hold whatever the file says.
+// same bytes by the CR rule, a decoding of the folder's bytes made here apart from the program's,
+// the bytes the folder is written back as, and what must hold whatever the file says.
 #include "../recordingmaplist.h"
 #include "core/startup.h"
+#include "runtime/lineinput.h"
 #include "runtime/names.h"
 #include "runtime/paths.h"
 
@@ -49,6 +51,7 @@ StartFolders &startFolders()
 struct PlainReading {
     int lines = 0; // how many of the first three are there
     QByteArray second;
+    qsizetype longest[3] = {}; // each line's length
 };
 
 PlainReading readPlainly(const QByteArray &file)
@@ -58,6 +61,7 @@ PlainReading readPlainly(const QByteArray &file)
     while (reading.lines < 3 && pos < file.size()) {
         const qsizetype cr = file.indexOf('\r', pos);
         const qsizetype end = cr < 0 ? file.size() : cr;
+        reading.longest[reading.lines] = end - pos;
         if (reading.lines == 1)
             reading.second = file.mid(pos, end - pos);
         pos = cr < 0 ? file.size() : cr + 1;
@@ -66,6 +70,55 @@ PlainReading readPlainly(const QByteArray &file)
         ++reading.lines;
     }
     return reading;
+}
+
+// The text of a line's bytes by the Unicode standard's table of well-formed UTF-8 byte sequences,
+// each byte outside one as the code unit U+DC00 + the byte, as the program promises it. Written
+// apart from runtime/names.cpp, so that a fault there cannot hide in its own expectation.
+QString decodeByTheTable(const QByteArray &bytes)
+{
+    QString text;
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const qsizetype size = bytes.size();
+    for (qsizetype i = 0; i < size;) {
+        const unsigned lead = p[i];
+        qsizetype length = 0;
+        unsigned low = 0x80, high = 0xBF; // the second byte's range
+        if (lead <= 0x7F) {
+            length = 1;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead == 0xE0) {
+            length = 3;
+            low = 0xA0;
+        } else if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) {
+            length = 3;
+        } else if (lead == 0xED) {
+            length = 3;
+            high = 0x9F;
+        } else if (lead == 0xF0) {
+            length = 4;
+            low = 0x90;
+        } else if (lead >= 0xF1 && lead <= 0xF3) {
+            length = 4;
+        } else if (lead == 0xF4) {
+            length = 4;
+            high = 0x8F;
+        }
+        bool wellFormed = length > 0 && i + length <= size;
+        for (qsizetype k = 1; wellFormed && k < length; ++k) {
+            const unsigned byte = p[i + k];
+            wellFormed = k == 1 ? byte >= low && byte <= high : byte >= 0x80 && byte <= 0xBF;
+        }
+        if (!wellFormed) {
+            text += QChar(char16_t(0xDC00 + lead));
+            ++i;
+            continue;
+        }
+        text += QString::fromUtf8(reinterpret_cast<const char *>(p + i), length);
+        i += length;
+    }
+    return text;
 }
 
 void check(bool holds, const char *what)
@@ -103,18 +156,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const bool main = quorvel::runStartup(values, maps) == quorvel::FirstWindow::Main;
 
     PlainReading plain = readPlainly(file);
-    // A second line longer than any path is not read at all: the file is as good as one line.
-    if (plain.lines >= 2 && plain.second.size() > quorvel::runtime::LongestPath)
-        plain = {1, {}};
-    const QString expected = plain.lines >= 2 ? quorvel::runtime::decodeName(plain.second)
-                                              : QString();
+    // A line longer than the reader takes is not read at all: the first and the third beyond a
+    // megabyte, the second beyond any path.
+    const qsizetype longestLine = quorvel::runtime::LineInput::LongestLine;
+    if (plain.lines >= 1 && plain.longest[0] > longestLine)
+        plain = {};
+    else if (plain.lines >= 2 && plain.second.size() > quorvel::runtime::LongestPath)
+        plain = {1, {}, {}};
+    else if (plain.lines >= 3 && plain.longest[2] > longestLine)
+        plain.lines = 2;
+    const QString expected = plain.lines >= 2 ? decodeByTheTable(plain.second) : QString();
     const bool marker = values.DukePath == u"empty"_s;
 
     check(values.StartDir == QDir::toNativeSeparators(start), "StartDir is not the start folder");
     check(values.GameExe == u"duke3d.exe"_s, "GameExe is not duke3d.exe");
     check(values.RunPath == values.DukePath, "RunPath differs from DukePath");
     check(!values.DukePath.contains(u'\r'), "DukePath holds a CR");
-    check(values.DukePath == expected, "DukePath is not the second line");
+    check(values.DukePath == expected, "DukePath is not the second line, decoded");
+    check(quorvel::runtime::encodeText(values.DukePath) == plain.second,
+          "DukePath would not be written back as the bytes it was read from");
     check(!main || !marker, "main window for the not-configured marker");
     check(main == (plain.lines == 3 && !marker && withMaps), "wrong first window");
     check(maps.pattern == (plain.lines == 3 ? u"*.map"_s : QString()),
