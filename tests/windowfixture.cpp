@@ -131,23 +131,6 @@ bool selectLine(QAbstractItemView *list, const QString &text)
     return true;
 }
 
-QStringList listed(const quorvel::controls::FileListBox *list)
-{
-    QStringList names;
-    for (int row = 0; row < list->count(); ++row)
-        names << list->lineText(row);
-    return names;
-}
-
-bool selectLine(quorvel::controls::FileListBox *list, const QString &text)
-{
-    const qsizetype row = listed(list).indexOf(text);
-    if (row < 0)
-        return false;
-    list->selectRow(int(row));
-    return true;
-}
-
 void closeByWindowSystem(QWidget &form)
 {
     QCloseEvent close;

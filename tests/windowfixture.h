@@ -106,10 +106,8 @@ T *control(QWidget &form, const QString &name)
 
 // The texts of a list's lines.
 QStringList listed(const QAbstractItemView *list);
-QStringList listed(const quorvel::controls::FileListBox *list);
 // Makes the line showing `text` current and selected, as arrow keys would.
 bool selectLine(QAbstractItemView *list, const QString &text);
-bool selectLine(quorvel::controls::FileListBox *list, const QString &text);
 
 // Waits until the window system has given the focus to the window the window set made active,
 // as it has by the time a player acts again. False when it never does.
