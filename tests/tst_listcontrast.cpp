@@ -88,12 +88,12 @@ void TestListContrast::selectedLineIsReadable_data()
     QTest::addColumn<bool>("focused");
     for (const bool focused : {true, false}) {
         const char *how = focused ? "with the focus" : "without the focus";
-        QTest::addRow("map list, %s", how) << u"Form1"_s << u"File1"_s
-                                          << u"a map with a long name.map"_s << focused;
-        QTest::addRow("file list, %s", how) << u"Form2"_s << u"File1"_s << u"duke3d.exe"_s
-                                           << focused;
-        QTest::addRow("folder list, %s", how) << u"Form2"_s << u"Dir1"_s
-                                             << u"a folder with a long name"_s << focused;
+        QTest::addRow("map list, %s", how)
+            << u"Form1"_s << u"File1"_s << u"a map with a long name.map"_s << focused;
+        QTest::addRow("file list, %s", how)
+            << u"Form2"_s << u"File1"_s << u"duke3d.exe"_s << focused;
+        QTest::addRow("folder list, %s", how)
+            << u"Form2"_s << u"Dir1"_s << u"a folder with a long name"_s << focused;
     }
 }
 
@@ -131,11 +131,12 @@ void TestListContrast::selectedLineIsReadable()
 
     const QModelIndex index = view->currentIndex();
     QCOMPARE(index.data().toString(), line);
-    const QRect rect = view->visualRect(index);
-    QVERIFY(view->viewport()->rect().contains(rect));
+    // A folder's line may run on to the right, past the list's edge; its height is in view.
+    const QRect rect = view->visualRect(index) & view->viewport()->rect();
+    QCOMPARE(rect.height(), view->visualRect(index).height());
     const QImage picture = view->viewport()->grab(rect).toImage();
-    const LineColours colours =
-        coloursOf(picture.scaled(rect.size()), index.data(Qt::DecorationRole).isValid());
+    const LineColours colours = coloursOf(picture.scaled(rect.size()),
+                                          index.data(Qt::DecorationRole).isValid());
     const double ratio = contrast(colours.text, colours.background);
     qInfo("%s in the %s style: text %s on %s, %.2f : 1 (the palette's pair: %s on %s)",
           QTest::currentDataTag(), qPrintable(view->style()->name()),
@@ -150,9 +151,9 @@ void TestListContrast::selectedLineIsReadable()
     const double desktops = contrast(desktop.color(QPalette::HighlightedText),
                                      desktop.color(QPalette::Highlight));
     const double wanted = style.startsWith(u"windows") ? 4.5 : 0.8 * desktops;
-    QVERIFY2(ratio >= wanted, qPrintable(u"%1 on %2 is %3 : 1"_s.arg(colours.text.name(),
-                                                                   colours.background.name())
-                                          .arg(ratio, 0, 'f', 2)));
+    QVERIFY2(ratio >= wanted,
+             qPrintable(u"%1 on %2 is %3 : 1"_s.arg(colours.text.name(), colours.background.name())
+                            .arg(ratio, 0, 'f', 2)));
     // The line is marked as selected: its background is not the list's own.
     QVERIFY(colours.background != view->palette().color(QPalette::Base));
 }
