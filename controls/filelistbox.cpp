@@ -1,8 +1,10 @@
 #include "controls/filelistbox.h"
 
+#include "controls/cuttext.h"
 #include "runtime/names.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -38,6 +40,7 @@ FileListBox::FileListBox(QWidget *parent)
     : QListView(parent)
 {
     setModel(&m_model);
+    setItemDelegate(new CutTextDelegate(this));
     setUniformItemSizes(true);
     // A line at a time, so the scroll bar's value is the first line shown.
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
@@ -71,15 +74,25 @@ bool FileListBox::setPath(const QString &folder, QString *error)
 
 void FileListBox::relist(const QString &folder, const FolderListing &listing)
 {
-    // Listing the same folder again keeps the player's choice when the name is still there.
-    const QString keep = folder == m_path ? fileName() : QString();
+    // Listing the same folder again keeps the player's choice when the name is still there, and
+    // the line shown first, so the names stay where they were on screen.
+    const bool again = folder == m_path;
+    const QString keep = again ? fileName() : QString();
+    const int top = again ? topRow() : 0;
+    const QString topName = again ? m_model.names().value(top) : QString();
     m_path = folder;
     m_model.setNames(listing.names);
     // The lines are laid out now, not at the next paint, so that the scroll bar is that of the
     // new lines from here on.
     executeDelayedItemsLayout();
-    if (!keep.isEmpty())
-        selectFileName(keep);
+    if (!again)
+        return;
+    const qsizetype kept = m_model.names().indexOf(keep);
+    if (!keep.isEmpty() && kept >= 0)
+        selectionModel()->setCurrentIndex(m_model.index(int(kept)),
+                                          QItemSelectionModel::ClearAndSelect);
+    const qsizetype topNow = m_model.names().indexOf(topName);
+    verticalScrollBar()->setValue(topNow >= 0 ? int(topNow) : top);
 }
 
 QString FileListBox::fileName() const
@@ -117,6 +130,11 @@ QString FileListBox::lineText(int row) const
 
 void FileListBox::keyPressEvent(QKeyEvent *event)
 {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        emit chosen();
+        return;
+    }
     // Tabbing in marks the first line without selecting it; the first arrow then selects that
     // line instead of moving past it, so a list of one can be chosen from the keyboard.
     const bool arrow = event->key() == Qt::Key_Down || event->key() == Qt::Key_Up;
@@ -127,6 +145,14 @@ void FileListBox::keyPressEvent(QKeyEvent *event)
         return;
     }
     QListView::keyPressEvent(event);
+}
+
+void FileListBox::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // Handled here rather than through activated(), which some styles send on a single click.
+    QListView::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid())
+        emit chosen();
 }
 
 void FileListBox::setPlaceholderText(const QString &text)

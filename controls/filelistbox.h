@@ -1,5 +1,6 @@
 // A list of the files in one folder that match a pattern, with one selectable name: a QListView
-// over the names, as the folder list beside it is.
+// over the names, as the folder list beside it is. A name cut short shows in whole as its line's
+// tooltip.
 #pragma once
 
 #include "runtime/listing.h"
@@ -33,8 +34,10 @@ public:
     void setPattern(const QString &pattern);
     QString pattern() const { return m_pattern.pattern(); }
 
-    // Lists `folder` afresh. When it cannot be listed the list is emptied, path() keeps the last
-    // folder that could be, and the system's reason is returned through `error`.
+    // Lists `folder` afresh. Listing the same folder again keeps the selection and what is in
+    // view, so that a click that brought the window to the front lands on the line it pointed at.
+    // When it cannot be listed the list is emptied, path() keeps the last folder that could be,
+    // and the system's reason is returned through `error`.
     bool setPath(const QString &folder, QString *error = nullptr);
     QString path() const { return m_path; }
 
@@ -58,9 +61,14 @@ public:
     // What line `row` shows.
     QString lineText(int row) const;
 
+signals:
+    // The player chose a line to go on with: Enter, or a double-click on a line.
+    void chosen();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
     void relist(const QString &folder, const runtime::FolderListing &listing);

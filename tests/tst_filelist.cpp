@@ -12,8 +12,10 @@
 #include <QDir>
 #include <QFile>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 using quorvel::controls::FileListBox;
 using namespace Qt::StringLiterals;
@@ -41,7 +43,8 @@ QPoint lineCentre(const FileListBox &list, int row)
 
 // What a step of a row does to a list: keys by name ("Down", "Ctrl+Space"), typing ("text:ze"),
 // a click on a line ("click:3", "ctrlclick:3", "rightclick:3"), a click under the lines
-// ("clickbelow") or on the frame ("clickframe"), a drag from one line to another ("drag:1:5"), the
+// ("clickbelow") or on the frame ("clickframe"), a double-click on a line or under them
+// ("dclick:2", "dclickbelow"), a drag from one line to another ("drag:1:5"), the
 // wheel ("wheel:-120") or a pause longer than the keyboard's interval ("pause").
 bool act(FileListBox &list, const QString &step)
 {
@@ -61,6 +64,12 @@ bool act(FileListBox &list, const QString &step)
         QTest::mouseClick(&list, Qt::LeftButton, {}, QPoint(20, 0));
     } else if (what == u"clickbelow") {
         QTest::mouseClick(mouse, Qt::LeftButton, {}, QPoint(20, mouse->height() - 4));
+    } else if (what == u"dclick" || what == u"dclickbelow") {
+        // As a mouse gives it: a click, then the second press, a double-click.
+        const QPoint at = what == u"dclick" ? lineCentre(list, parts.at(1).toInt())
+                                            : QPoint(20, mouse->height() - 4);
+        QTest::mouseClick(mouse, Qt::LeftButton, {}, at);
+        QTest::mouseDClick(mouse, Qt::LeftButton, {}, at);
     } else if (what == u"drag") {
         const QPoint from = lineCentre(list, parts.at(1).toInt());
         const QPoint to = lineCentre(list, parts.at(2).toInt());
@@ -83,6 +92,19 @@ bool act(FileListBox &list, const QString &step)
         QTest::keySequence(&list, key);
     }
     return true;
+}
+
+// What the line `row` shows as its tooltip when the pointer rests on it; "" for none.
+QString tooltipOf(FileListBox &list, int row)
+{
+    // QToolTip::hideText() lets the last one linger a moment: this takes it away at once.
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (widget->inherits("QTipLabel"))
+            widget->hide();
+    const QPoint at = lineCentre(list, row);
+    QHelpEvent help(QEvent::ToolTip, at, list.viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(list.viewport(), &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
 }
 
 bool focusIn(QWidget &widget)
@@ -147,6 +169,9 @@ private slots:
     void keysClicksAndTyping_data();
     void keysClicksAndTyping();
     void placeholderInTheEmptyList();
+    void cutNameShowsWholeAsTooltip();
+    void enterAndDoubleClickChoose_data();
+    void enterAndDoubleClickChoose();
     void relistingKeepsTheChoiceInView();
     void screenReaderSeesTheLines();
 
@@ -388,6 +413,54 @@ void TestFileList::placeholderInTheEmptyList()
     const int withLines = placeholderPixels();
     list.setPlaceholderText({});
     QCOMPARE(placeholderPixels(), withLines);
+}
+
+void TestFileList::cutNameShowsWholeAsTooltip()
+{
+    FileListBox list;
+    list.setPattern(u"*.map"_s);
+    QVERIFY(list.setPath(m_many));
+    list.resize(MapListSize);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    const QString longName = u"a map with a name far too long to show.map"_s;
+    QCOMPARE(list.lineText(0), longName);
+    QCOMPARE(tooltipOf(list, 0), longName);
+    QCOMPARE(tooltipOf(list, 1), QString());
+    // Wide enough for the whole name, the line needs no tooltip.
+    list.resize(600, MapListSize.height());
+    QCOMPARE(tooltipOf(list, 0), QString());
+}
+
+void TestFileList::enterAndDoubleClickChoose_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<int>("chosen");   // how often the list says a line was chosen
+    QTest::addColumn<int>("selected"); // the line selected by then
+    QTest::newRow("Enter") << QStringList{u"Down"_s, u"Down"_s, u"Return"_s} << 1 << 1;
+    QTest::newRow("Enter on the keypad") << QStringList{u"Down"_s, u"Enter"_s} << 1 << 0;
+    QTest::newRow("Enter with nothing selected") << QStringList{u"Return"_s} << 1 << -1;
+    QTest::newRow("a double-click") << QStringList{u"dclick:2"_s} << 1 << 2;
+    QTest::newRow("a double-click below the lines") << QStringList{u"dclickbelow"_s} << 0 << -1;
+    QTest::newRow("a click") << QStringList{u"click:2"_s} << 0 << 2;
+    QTest::newRow("space") << QStringList{u"Down"_s, u"Space"_s} << 0 << 0;
+}
+
+void TestFileList::enterAndDoubleClickChoose()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(int, chosen);
+    QFETCH(int, selected);
+    FileListBox list;
+    list.setPattern(u"*.map"_s);
+    QVERIFY(list.setPath(m_few));
+    list.resize(MapListSize);
+    QVERIFY(focusIn(list));
+    QSignalSpy chose(&list, &FileListBox::chosen);
+    for (const QString &step : steps)
+        QVERIFY2(act(list, step), qPrintable(step));
+    QCOMPARE(chose.count(), chosen);
+    QCOMPARE(list.selectedRow(), selected);
 }
 
 void TestFileList::relistingKeepsTheChoiceInView()

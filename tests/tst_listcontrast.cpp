@@ -3,7 +3,8 @@
 // 4.5 : 1 against its background, the contrast the Web Content Accessibility Guidelines ask of
 // body text. Elsewhere the selection colours are the desktop's; there the line's contrast is
 // that of the desktop's own pair of selection colours (the palette's highlighted text on its
-// highlight), less what the softened edges of small glyphs lose.
+// highlight), less what the softened edges of small glyphs lose. And a list that takes the focus
+// with nothing selected marks its first line for the keyboard without showing it as selected.
 #include "controls/dirlistbox.h"
 #include "controls/filelistbox.h"
 #include "windows/form1.h"
@@ -78,6 +79,8 @@ class TestListContrast : public WindowTestCase {
 private slots:
     void selectedLineIsReadable_data();
     void selectedLineIsReadable();
+    void focusMarkIsNoSelection_data();
+    void focusMarkIsNoSelection();
 };
 
 void TestListContrast::selectedLineIsReadable_data()
@@ -156,6 +159,58 @@ void TestListContrast::selectedLineIsReadable()
                             .arg(ratio, 0, 'f', 2)));
     // The line is marked as selected: its background is not the list's own.
     QVERIFY(colours.background != view->palette().color(QPalette::Base));
+}
+
+void TestListContrast::focusMarkIsNoSelection_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::newRow("map list") << u"Form1"_s;
+    QTest::newRow("file list") << u"Form2"_s;
+}
+
+void TestListContrast::focusMarkIsNoSelection()
+{
+    QFETCH(QString, form);
+    QuorvelIn<> quorvel;
+    QVERIFY(quorvel.valid);
+    QVERIFY(writeFile(quorvel.path(u"duke3d.exe"_s), "x"));
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
+    if (form == u"Form2")
+        QVERIFY(act(windows, u"Form1.Image1"_s));
+    QWidget &window = formNamed(windows, form);
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto *list = control<quorvel::controls::FileListBox>(window, u"File1"_s);
+    QVERIFY(list);
+    // Tabbed into (the map list has the focus from the start): the first line has the focus
+    // mark, and nothing is selected.
+    list->setFocus(Qt::TabFocusReason);
+    QVERIFY(list->hasFocus());
+    QCOMPARE(list->currentRow(), 0);
+    QCOMPARE(list->selectedRow(), -1);
+    QCOMPARE(list->fileName(), QString());
+    // Past the end of the line's name, where a selection would fill the line and a focus frame
+    // leaves the list's own background (or all but a faint tint of it).
+    const QRect line = list->visualRect(list->model()->index(0, 0));
+    const QPoint probe(list->viewport()->width() - 5, line.center().y());
+    const auto colourAt = [&] { return list->viewport()->grab().toImage().pixelColor(probe); };
+    const QColor marked = colourAt();
+    list->selectionModel()->select(list->currentIndex(), QItemSelectionModel::Select);
+    const QColor selected = colourAt();
+    list->clearSelection();
+    const QColor base = list->palette().color(QPalette::Base);
+    qInfo("marked %s, selected %s, the list %s", qPrintable(marked.name()),
+          qPrintable(selected.name()), qPrintable(base.name()));
+    QVERIFY(selected != base);
+    QVERIFY2(contrast(marked, base) < contrast(marked, selected), qPrintable(marked.name()));
+
+    if (form == u"Form2") {
+        // The game is marked, not selected: "Update" asks for it.
+        QVERIFY(click(window, u"Command1"_s));
+        QCOMPARE(messages.shown.size(), 1);
+        QCOMPARE(messages.shown[0].text, u"Please select Duke3d.exe file"_s);
+    }
 }
 
 QTEST_MAIN(TestListContrast)

@@ -59,6 +59,16 @@ bool press(Qt::Key key)
     return true;
 }
 
+bool clickThroughActivation(QWidget *widget, QPoint at)
+{
+    QWidget *window = widget->window();
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window))
+        return false;
+    QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+    return true;
+}
+
 bool act(quorvel::windows::WindowSet &windows, const QString &step)
 {
     static const QHash<QString, Qt::Key> keys{
