@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QScrollBar>
@@ -172,6 +173,8 @@ private slots:
     void cutNameShowsWholeAsTooltip();
     void enterAndDoubleClickChoose_data();
     void enterAndDoubleClickChoose();
+    void dragPastTheEndScrolls_data();
+    void dragPastTheEndScrolls();
     void relistingKeepsTheChoiceInView();
     void screenReaderSeesTheLines();
 
@@ -461,6 +464,68 @@ void TestFileList::enterAndDoubleClickChoose()
         QVERIFY2(act(list, step), qPrintable(step));
     QCOMPARE(chose.count(), chosen);
     QCOMPARE(list.selectedRow(), selected);
+}
+
+void TestFileList::dragPastTheEndScrolls_data()
+{
+    QTest::addColumn<bool>("down");
+    QTest::newRow("past the bottom") << true;
+    QTest::newRow("past the top") << false;
+}
+
+void TestFileList::dragPastTheEndScrolls()
+{
+    // The button goes down on a line and the pointer leaves the list past its bottom (or top)
+    // edge and stays there: the line just past the edge is selected at once, and the list goes
+    // on scrolling, the selection with it, as long as the button is held, to the end of the list.
+    QFETCH(bool, down);
+    FileListBox list;
+    list.setPattern(u"*.map"_s);
+    QVERIFY(list.setPath(m_many));
+    list.resize(MapListSize);
+    QVERIFY(focusIn(list));
+    // A hundred lines or so from the end it goes to.
+    QVERIFY(list.selectFileName(down ? u"m0200.map"_s : u"m0100.map"_s));
+    QWidget *lines = list.viewport();
+    // The line just past the edge: after the last one in view whole, or before the first.
+    const auto pastTheEdge = [&] {
+        int row = list.topRow();
+        if (!down)
+            return row - 1;
+        while (lines->rect().contains(list.visualRect(list.model()->index(row, 0))))
+            ++row;
+        return row;
+    };
+    const int top = list.topRow();
+    const int pressed = top + 2;
+    QTest::mousePress(lines, Qt::LeftButton, {}, lineCentre(list, pressed));
+    QCOMPARE(list.selectedRow(), pressed);
+
+    const int next = pastTheEdge();
+    const QPoint outside(lineCentre(list, 0).x(), down ? lines->height() : -1);
+    QCursor::setPos(lines->mapToGlobal(outside));
+    QMouseEvent move(QEvent::MouseMove, outside, lines->mapToGlobal(outside), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(lines, &move);
+    QCOMPARE(list.selectedRow(), next);
+
+    // No more events from the mouse: the list scrolls on by itself while the button is held,
+    // and the selection follows, in view, never past the line at the pointer.
+    const auto atPointer = [&] { return list.indexAt(outside).row(); };
+    const auto followed = [&] {
+        const int row = list.selectedRow();
+        const bool shown = lines->rect().intersects(list.visualRect(list.model()->index(row, 0)));
+        return shown && (down ? row <= atPointer() : row >= atPointer());
+    };
+    QTRY_VERIFY(qAbs(list.topRow() - top) > 10);
+    QVERIFY2(
+        followed(),
+        qPrintable(u"%1 selected, %2 at the pointer"_s.arg(list.selectedRow()).arg(atPointer())));
+    const int end = down ? list.verticalScrollBar()->maximum() : 0;
+    QTRY_COMPARE_WITH_TIMEOUT(list.topRow(), end, 20000);
+    QTest::mouseRelease(lines, Qt::LeftButton, {}, outside);
+    QCOMPARE(list.selectedRow(), down ? list.count() - 1 : 0);
+    QCOMPARE(list.fileName(), list.fileNames().at(list.selectedRow()));
 }
 
 void TestFileList::relistingKeepsTheChoiceInView()
