@@ -1,5 +1,6 @@
 #include "controls/dirlistbox.h"
 
+#include "controls/cuttext.h"
 #include "runtime/folders.h"
 #include "runtime/names.h"
 #include "runtime/paths.h"
@@ -8,7 +9,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyle>
-#include <QStyledItemDelegate>
 
 namespace quorvel::controls {
 
@@ -18,12 +18,20 @@ namespace {
 
 // Draws each line shifted right by its level, so the path reads as a staircase down to the
 // current folder. Only the drawing moves: every line keeps the same height.
-class IndentingDelegate final : public QStyledItemDelegate {
+class IndentingDelegate final : public CutTextDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using CutTextDelegate::CutTextDelegate;
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option,
-               const QModelIndex &index) const override
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = CutTextDelegate::sizeHint(option, index);
+        size.rwidth() += indentOf(option, index);
+        return size;
+    }
+
+protected:
+    QStyleOptionViewItem drawnAs(const QStyleOptionViewItem &option,
+                                 const QModelIndex &index) const override
     {
         QStyleOptionViewItem indented(option);
         const int indent = indentOf(option, index);
@@ -31,14 +39,7 @@ public:
             indented.rect.setRight(option.rect.right() - indent);
         else
             indented.rect.setLeft(option.rect.left() + indent);
-        QStyledItemDelegate::paint(painter, indented, index);
-    }
-
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
-        size.rwidth() += indentOf(option, index);
-        return size;
+        return indented;
     }
 
 private:
@@ -86,8 +87,6 @@ QVariant FolderLineModel::data(const QModelIndex &index, int role) const
         return displayName(line.text);
     case Qt::DecorationRole:
         return line.open ? m_openIcon : m_closedIcon;
-    case Qt::ToolTipRole:
-        return displayName(nativePath(line.path));
     case PathRole:
         return nativePath(line.path);
     case LevelRole:
@@ -207,9 +206,10 @@ void DirListBox::showCurrentLine()
     if (!index.isValid())
         return;
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-    // From the top, so the ancestors stay in view whenever the current line fits below them.
-    scrollToTop();
-    scrollTo(index);
+    // The folder's line at the top, so that as many of its subfolders as fit are in view below
+    // it; where they are few, the end of the list comes up and its parents fill the rest.
+    executeDelayedItemsLayout();
+    scrollTo(index, QAbstractItemView::PositionAtTop);
 }
 
 void DirListBox::keyPressEvent(QKeyEvent *event)

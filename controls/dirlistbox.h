@@ -1,4 +1,5 @@
 // The directory list: the path from the root down to one folder, then that folder's subfolders.
+// A folder name cut short shows in whole as its line's tooltip.
 #pragma once
 
 #include <QAbstractListModel>

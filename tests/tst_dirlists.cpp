@@ -4,6 +4,7 @@
 #include "runtime/paths.h"
 #include "runtime/volumes.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
@@ -11,6 +12,7 @@
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 #include <cerrno>
 
@@ -73,6 +75,24 @@ void doubleClick(const DirListBox &box, const QModelIndex &index)
     QTest::mouseDClick(box.viewport(), Qt::LeftButton, {}, at);
 }
 
+// Takes the tooltip shown away at once (QToolTip::hideText() lets it linger a moment).
+void hideTooltip()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (widget->inherits("QTipLabel"))
+            widget->hide();
+}
+
+// What the line `index` shows as its tooltip when the pointer rests on it; "" for none.
+QString tooltipOf(QAbstractItemView &view, const QModelIndex &index)
+{
+    hideTooltip();
+    const QPoint at = view.visualRect(index).center();
+    QHelpEvent help(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(view.viewport(), &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
 #ifndef Q_OS_WIN
 bool runningAsRoot()
 {
@@ -101,6 +121,9 @@ private slots:
     void openingDeletedFolderFails();
     void movingDoesNotOpen_data();
     void movingDoesNotOpen();
+    void openedFolderIsInView_data();
+    void openedFolderIsInView();
+    void cutNameShowsWholeAsTooltip();
 
     void listsRealVolumesOnly();
     void volumeFilter_data();
@@ -170,7 +193,7 @@ void TestDirLists::showsPathAndSubfolders()
     QList<int> shownLevels;
     for (int row = 0; row < box.model()->rowCount(); ++row) {
         const QModelIndex index = box.model()->index(row, 0);
-        shownPaths.append(index.data(Qt::ToolTipRole).toString());
+        shownPaths.append(index.data(FolderLineModel::PathRole).toString());
         accessibleTexts.append(index.data(Qt::AccessibleTextRole).toString());
         shownLevels.append(index.data(FolderLineModel::LevelRole).toInt());
     }
@@ -320,8 +343,77 @@ void TestDirLists::openingLineMovesThere()
     QTRY_COMPARE(changed.count(), 1);
     QCOMPARE(box.path(), nativePath(expected));
     QCOMPARE(currentText(box), QDir(expected).dirName());
-    QCOMPARE(box.currentIndex().data(Qt::ToolTipRole).toString(), nativePath(expected));
+    QCOMPARE(box.currentIndex().data(FolderLineModel::PathRole).toString(), nativePath(expected));
     QCOMPARE(failed.count(), 0);
+}
+
+void TestDirLists::openedFolderIsInView_data()
+{
+    QTest::addColumn<int>("subfolders");
+    QTest::newRow("more subfolders than fit") << 12;
+    QTest::newRow("two subfolders") << 2;
+    QTest::newRow("none") << 0;
+}
+
+void TestDirLists::openedFolderIsInView()
+{
+    // A folder some steps down, opened from its parent with the keyboard, in a list as high as
+    // the configuration window's: its line and as many of its subfolders as fit are in view.
+    QFETCH(int, subfolders);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString parent = QDir::cleanPath(dir.path()) + u"/games/duke/mods"_s;
+    QStringList names;
+    for (int i = 0; i < subfolders; ++i)
+        names << u"episode %1"_s.arg(i + 1, 2, 10, QChar(u'0'));
+    QVERIFY(makeFolders(parent, {u"addons"_s, u"other"_s}));
+    QVERIFY(makeFolders(parent + u"/addons"_s, names));
+
+    DirListBox box;
+    box.resize(129, 81);
+    QVERIFY(box.setPath(parent));
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    box.setCurrentIndex(lineNamed(box, u"addons"_s));
+    QTest::keyClick(&box, Qt::Key_Return);
+    QCOMPARE(currentText(box), u"addons"_s);
+
+    const QRect view = box.viewport()->rect();
+    const int current = box.currentIndex().row();
+    const int lineHeight = box.visualRect(box.currentIndex()).height();
+    const int fit = view.height() / lineHeight; // lines shown whole
+    QVERIFY(fit >= 2);
+    const int last = current + qMin(subfolders, fit - 1);
+    for (int row = current; row <= last; ++row) {
+        const QRect line = box.visualRect(box.model()->index(row, 0));
+        QVERIFY2(line.top() >= view.top() && line.bottom() <= view.bottom(),
+                 qPrintable(lineTexts(box).at(row)));
+    }
+    // Where the subfolders are few, the parents fill the rest of the list.
+    if (subfolders < fit - 1) {
+        QCOMPARE(last, box.model()->rowCount() - 1);
+        QVERIFY(box.indexAt(QPoint(1, 1)).row() < current);
+    }
+}
+
+void TestDirLists::cutNameShowsWholeAsTooltip()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString top = QDir::cleanPath(dir.path()) + u"/top"_s;
+    const QString longName = u"a folder with a name far too long for the list"_s;
+    QVERIFY(makeFolders(top, {longName, u"e1"_s}));
+    DirListBox box;
+    box.resize(129, 300);
+    QVERIFY(box.setPath(top));
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+
+    QCOMPARE(tooltipOf(box, lineNamed(box, longName)), longName);
+    QCOMPARE(tooltipOf(box, lineNamed(box, u"e1"_s)), QString());
+    // Wide enough for the whole name, the line needs no tooltip.
+    box.resize(900, 300);
+    QCOMPARE(tooltipOf(box, lineNamed(box, longName)), QString());
 }
 
 void TestDirLists::openingDeletedFolderFails_data()

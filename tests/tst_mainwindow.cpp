@@ -45,6 +45,8 @@ private slots:
     void noSelection();
     void failedLaunchGoesToConfiguration();
     void launchesTheGame();
+    void enterOrDoubleClickLaunches_data();
+    void enterOrDoubleClickLaunches();
     void missingMapsFolderIsToldInTheList();
     void hintHidesAtFirstTick();
     void aboutHidingBehindAnotherProgram();
@@ -260,6 +262,51 @@ void TestMainWindow::launchesTheGame()
     QCOMPARE(started->workingDirectory, QDir::toNativeSeparators(quorvel.game));
     QVERIFY(messages.shown.isEmpty());
     QCOMPARE(visibleForms(windows), QStringList{u"Form1"_s});
+}
+
+void TestMainWindow::enterOrDoubleClickLaunches_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("map"); // "" for none selected
+    QTest::newRow("Enter on a map") << u"Enter"_s << u"zz.Map"_s;
+    QTest::newRow("a double-click on a map") << u"double-click"_s << u"e1l1.map"_s;
+    QTest::newRow("Enter with no map selected") << u"Enter"_s << QString();
+}
+
+void TestMainWindow::enterOrDoubleClickLaunches()
+{
+    // As "Load Duke 3D Level" does, the same handler: the game on the map, or the message.
+    QFETCH(QString, how);
+    QFETCH(QString, map);
+    QuorvelIn<GameRun> quorvel;
+    QVERIFY(quorvel.valid);
+    FakeGame game(quorvel.game);
+    QVERIFY(game.isInstalled());
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
+    auto *list = mapList(windows);
+    list->setFocus();
+    if (how == u"Enter") {
+        if (!map.isEmpty())
+            QVERIFY(selectLine(list, map));
+        QTest::keyClick(list, Qt::Key_Return);
+    } else {
+        const QPoint at =
+            list->visualRect(list->model()->index(int(listed(list).indexOf(map)), 0)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    }
+
+    if (map.isEmpty()) {
+        QCOMPARE(messages.shown.size(), 1);
+        QCOMPARE(messages.shown[0].text, u"Please choose a file."_s);
+        return;
+    }
+    const auto started = game.waitForStart();
+    QVERIFY(started);
+    QCOMPARE(started->arguments,
+             (QStringList{u"-map"_s, QDir::toNativeSeparators(QDir(quorvel.maps).filePath(map))}));
+    QVERIFY(messages.shown.isEmpty());
 }
 
 void TestMainWindow::missingMapsFolderIsToldInTheList()

@@ -75,6 +75,7 @@ private slots:
     void aboutWindowByMouse();
     void failedLaunchShowsTheBox();
     void aboutHidesBehindAnotherProgram();
+    void clickLandsWhereItPoints();
 };
 
 void TestRealWindows::firstRunByKeyboard()
@@ -195,6 +196,47 @@ void TestRealWindows::aboutHidesBehindAnotherProgram()
     QVERIFY(!control<quorvel::controls::FileListBox>(windows.form1(), u"File1"_s)
                  ->fileNames()
                  .contains(u"late.map"_s));
+}
+
+void TestRealWindows::clickLandsWhereItPoints()
+{
+    // A map chosen, the about window in front, the map list scrolled with the wheel: a click on
+    // a line of it brings the main window back, which lists the maps again, and selects that
+    // line, with the list where it was.
+    QuorvelIn<> quorvel;
+    QVERIFY(quorvel.valid);
+    for (int i = 1; i <= 40; ++i)
+        QVERIFY(
+            writeFile(QDir(quorvel.maps).filePath(u"map%1.map"_s.arg(i, 2, 10, QChar(u'0'))), "x"));
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
+    QVERIFY(QTest::qWaitForWindowActive(&windows.form1()));
+    auto *list = control<quorvel::controls::FileListBox>(windows.form1(), u"File1"_s);
+    QVERIFY(selectLine(list, u"map01.map"_s));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    QVERIFY(QTest::qWaitForWindowActive(&windows.form3()));
+
+    QWidget *lines = list->viewport();
+    const QPoint wheelAt = lines->rect().center();
+    for (int notch = 0; notch < 3; ++notch) {
+        QWheelEvent wheel(wheelAt, lines->mapToGlobal(wheelAt), {}, QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(lines, &wheel);
+    }
+    const int top = list->topRow();
+    QVERIFY(top > 0);
+    const QString shownFirst = list->lineText(top);
+    const int row = top + 3;
+    const QString pointedAt = list->lineText(row);
+    const QPoint at = list->visualRect(list->model()->index(row, 0)).center();
+    // A map comes in meanwhile, above all the others.
+    QVERIFY(writeFile(QDir(quorvel.maps).filePath(u"aaa.map"_s), "x"));
+
+    QVERIFY(clickThroughActivation(lines, at));
+    QVERIFY(activationSettled(windows));
+    QVERIFY(list->fileNames().contains(u"aaa.map"_s)); // listed again
+    QCOMPARE(list->fileName(), pointedAt);
+    QCOMPARE(list->lineText(list->topRow()), shownFirst);
 }
 
 QTEST_MAIN(TestRealWindows)

@@ -59,6 +59,16 @@ bool press(Qt::Key key)
     return true;
 }
 
+bool clickThroughActivation(QWidget *widget, QPoint at)
+{
+    QWidget *window = widget->window();
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window))
+        return false;
+    QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+    return true;
+}
+
 bool act(quorvel::windows::WindowSet &windows, const QString &step)
 {
     static const QHash<QString, Qt::Key> keys{
@@ -128,23 +138,6 @@ bool selectLine(QAbstractItemView *list, const QString &text)
         return false;
     list->setCurrentIndex(list->model()->index(int(row), 0));
     list->selectionModel()->select(list->currentIndex(), QItemSelectionModel::ClearAndSelect);
-    return true;
-}
-
-QStringList listed(const quorvel::controls::FileListBox *list)
-{
-    QStringList names;
-    for (int row = 0; row < list->count(); ++row)
-        names << list->lineText(row);
-    return names;
-}
-
-bool selectLine(quorvel::controls::FileListBox *list, const QString &text)
-{
-    const qsizetype row = listed(list).indexOf(text);
-    if (row < 0)
-        return false;
-    list->selectRow(int(row));
     return true;
 }
 

@@ -93,6 +93,10 @@ bool act(quorvel::windows::WindowSet &windows, const QString &step);
 bool click(QWidget &form, const QString &name = {});
 // A key to the widget with the focus, else to the active window. False when neither exists.
 bool press(Qt::Key key);
+// A left click at `at` in `widget`, whose window is behind another, as the window system hands
+// it over: the window is activated first, then the press and the release reach the widget. False
+// when the window never becomes the active one.
+bool clickThroughActivation(QWidget *widget, QPoint at);
 
 QStringList visibleForms(quorvel::windows::WindowSet &windows);
 // "Form1", "Form2" or "Form3" (created if need be).
@@ -106,10 +110,8 @@ T *control(QWidget &form, const QString &name)
 
 // The texts of a list's lines.
 QStringList listed(const QAbstractItemView *list);
-QStringList listed(const quorvel::controls::FileListBox *list);
 // Makes the line showing `text` current and selected, as arrow keys would.
 bool selectLine(QAbstractItemView *list, const QString &text);
-bool selectLine(quorvel::controls::FileListBox *list, const QString &text);
 
 // Waits until the window system has given the focus to the window the window set made active,
 // as it has by the time a player acts again. False when it never does.
