@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QStyle>
 
@@ -18,7 +19,7 @@ void beep()
 }
 
 void SystemMessageBoxes::show(QWidget *parent, const QString &text, const QString &title,
-                              MessageIcon icon)
+                              MessageIcon icon, const QString &detail)
 {
     beep();
     QMessageBox::Icon boxIcon = QMessageBox::NoIcon;
@@ -27,6 +28,13 @@ void SystemMessageBoxes::show(QWidget *parent, const QString &text, const QStrin
     else if (icon == MessageIcon::Warning)
         boxIcon = QMessageBox::Warning;
     QMessageBox box(boxIcon, title, text, QMessageBox::Ok, parent);
+    // Paths and what a game wrote are shown as they are, never read as markup.
+    box.setTextFormat(Qt::PlainText);
+    if (!detail.isEmpty()) {
+        box.setInformativeText(detail);
+        if (auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+            label->setTextFormat(Qt::PlainText);
+    }
     // The box is sized for its text; a short text under a longer title would have the window
     // manager cut the title ("Quo...rror"). Room for the title as frames draw it, bold, beside
     // the frame's icon and buttons, each about a title bar high.
