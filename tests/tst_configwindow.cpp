@@ -15,6 +15,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -65,6 +66,7 @@ private slots:
     void browsingWithoutUpdateChangesNoLaunch();
     void folderWithoutTheGameRefuses();
     void failedSaveChangesNothing();
+    void readOnlyFileIsNamedOnce();
     void vanishedFolderKeepsListsConsistent();
     void deletedFolderGivesWayToNearest_data();
     void deletedFolderGivesWayToNearest();
@@ -207,6 +209,43 @@ void TestConfigWindow::failedSaveChangesNothing()
     QCOMPARE(visibleForms(windows), QStringList{u"Form2"_s}); // and Quorvel goes on
 }
 
+void TestConfigWindow::readOnlyFileIsNamedOnce()
+{
+    QuorvelIn<> quorvel(false);
+    QVERIFY(quorvel.valid);
+    const QByteArray old = "[Dukepath]\r\nempty\r\n\r\n";
+    QVERIFY(writeFile(quorvel.ini, old));
+    QVERIFY(writeFile(QDir(quorvel.game).filePath(u"duke3d.exe"_s), "x"));
+    // A read-only file; elsewhere than on Windows a new file would take its place, so the folder
+    // is read-only too.
+    const auto readOnly = QFile::ReadOwner | QFile::ReadGroup;
+    const auto folderMode = QFile(quorvel.dir.path()).permissions();
+    QVERIFY(QFile::setPermissions(quorvel.ini, readOnly));
+#ifndef Q_OS_WIN
+    QVERIFY(QFile::setPermissions(quorvel.dir.path(), readOnly | QFile::ExeOwner));
+#endif
+    const auto writable = qScopeGuard([&] {
+        QFile::setPermissions(quorvel.dir.path(), folderMode);
+        QFile::setPermissions(quorvel.ini, QFile::ReadOwner | QFile::WriteOwner);
+    });
+    if (QFileInfo(quorvel.ini).isWritable())
+        QSKIP("this user may write any file");
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
+    QVERIFY(openSubfolder(windows, u"Duke 3D"_s));
+    QVERIFY(exeList(windows)->selectFileName(u"duke3d.exe"_s));
+    pressUpdate(windows);
+
+    QCOMPARE(messages.shown.size(), 1);
+    const QString text = messages.shown[0].text;
+    // One sentence that names the file once and ends in one full stop.
+    QVERIFY2(text.startsWith(u"The game folder could not be saved in "_s), qPrintable(text));
+    QCOMPARE(text.count(native(quorvel.ini)), 1);
+    QVERIFY2(text.endsWith(u'.') && !text.endsWith(u".."_s), qPrintable(text));
+    QVERIFY2(!text.chopped(1).contains(u". "_s), qPrintable(text));
+    QCOMPARE(readFile(quorvel.ini), old);
+}
+
 void TestConfigWindow::vanishedFolderKeepsListsConsistent()
 {
     QuorvelIn<> quorvel;
@@ -224,6 +263,8 @@ void TestConfigWindow::vanishedFolderKeepsListsConsistent()
 
     QCOMPARE(messages.shown.size(), 1);
     QVERIFY2(messages.shown[0].text.contains(native(doomed)), qPrintable(messages.shown[0].text));
+    // The system's reason, which on Windows ends in a full stop of its own, gets no second one.
+    QVERIFY2(!messages.shown[0].text.endsWith(u".."_s), qPrintable(messages.shown[0].text));
     QCOMPARE(dirList(windows)->path(), native(quorvel.dir.path()));
     QCOMPARE(listed(dirList(windows)), lines);
     QCOMPARE(windows.values().DukePath, dukePath);
@@ -366,6 +407,7 @@ void TestConfigWindow::unreadableDriveKeepsListsConsistent()
 
     QCOMPARE(messages.shown.size(), 1);
     QVERIFY2(messages.shown[0].text.contains(empty.root()), qPrintable(messages.shown[0].text));
+    QVERIFY2(!messages.shown[0].text.endsWith(u".."_s), qPrintable(messages.shown[0].text));
     QCOMPARE(messages.shown[0].title, u"Quorvel Error"_s);
     QCOMPARE(messages.shown[0].icon, quorvel::runtime::MessageIcon::Warning);
     // Both lists are where they were, and agree.

@@ -127,7 +127,8 @@ void Form1::explainEmptyList(const QString &folder, bool listed, const QString &
     // this window when it closes, which would list again, which would box again.
     const QString shown = runtime::displayName(runtime::nativePath(folder));
     if (!listed)
-        m_file1->setPlaceholderText(tr("The maps folder %1 cannot be read: %2.").arg(shown, error));
+        m_file1->setPlaceholderText(tr("The maps folder %1 cannot be read: %2.")
+                                        .arg(shown, runtime::reasonInSentence(error)));
     else if (m_file1->fileNames().isEmpty())
         m_file1->setPlaceholderText(tr("There are no maps in %1.").arg(shown));
     else

@@ -126,7 +126,8 @@ void Form2::Drive1_Change()
     if (!m_dir1->setPath(runtime::currentFolderOn(drive), &reason)) {
         // Back to the drive the directory list still shows, so the two agree.
         m_drive1->selectDriveOf(m_dir1->path());
-        showError(tr("The drive %1 cannot be read: %2.").arg(shownPath(drive), reason),
+        showError(tr("The drive %1 cannot be read: %2.")
+                      .arg(shownPath(drive), runtime::reasonInSentence(reason)),
                   runtime::MessageIcon::Warning);
     }
 }
@@ -134,7 +135,8 @@ void Form2::Drive1_Change()
 void Form2::folderFailed(const QString &folder, const QString &reason)
 {
     m_drive1->selectDriveOf(m_dir1->path());
-    showError(tr("The folder %1 cannot be opened: %2.").arg(shownPath(folder), reason),
+    showError(tr("The folder %1 cannot be opened: %2.")
+                  .arg(shownPath(folder), runtime::reasonInSentence(reason)),
               runtime::MessageIcon::Warning);
 }
 
@@ -158,9 +160,9 @@ void Form2::Command1_Click()
     const QString file = configfile::pathIn(values.StartDir);
     const runtime::WriteResult saved = configfile::write(file, values.DukePath);
     if (!saved.ok) {
-        showError(
-            tr("The game folder could not be saved in %1: %2.").arg(shownPath(file), saved.error),
-            runtime::MessageIcon::Warning);
+        showError(tr("The game folder could not be saved in %1: %2.")
+                      .arg(shownPath(file), runtime::reasonInSentence(saved.error)),
+                  runtime::MessageIcon::Warning);
         return;
     }
     m_text1->setText(runtime::displayName(values.DukePath));
