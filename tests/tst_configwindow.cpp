@@ -13,6 +13,7 @@
 #  include "substdrive.h"
 #endif
 
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -62,6 +63,7 @@ class TestConfigWindow : public WindowTestCase {
 private slots:
     void firstRunEndToEnd();
     void textShowsWhatWasRead();
+    void textTakesNoTypingButCopies();
     void updateSavesTheStartUpFolderUntilAnotherIsOpened();
     void browsingWithoutUpdateChangesNoLaunch();
     void folderWithoutTheGameRefuses();
@@ -126,6 +128,36 @@ void TestConfigWindow::textShowsWhatWasRead()
     auto &[starter, messages, windows] = quorvel.run;
     QCOMPARE(visibleForms(windows), QStringList{u"Form2"_s});
     QCOMPARE(control<QLineEdit>(windows.form2(), u"Text1"_s)->text(), u"empty"_s);
+}
+
+void TestConfigWindow::textTakesNoTypingButCopies()
+{
+    QuorvelIn<> quorvel;
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
+    QVERIFY(click(windows.form1(), u"Image1"_s));
+    auto *text = control<QLineEdit>(windows.form2(), u"Text1"_s);
+    const QString shown = text->text();
+    QCOMPARE(shown, native(quorvel.game));
+
+    // The player clicks into it and types a path, then deletes with the keys.
+    QVERIFY(click(windows.form2(), u"Text1"_s));
+    QTest::keyClicks(text, u"C:\\Games"_s);
+    QTest::keyClick(text, Qt::Key_Backspace);
+    QTest::keyClick(text, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(text->text(), shown);
+
+    // Selected with the keys and copied, it is on the clipboard.
+    QApplication::clipboard()->clear();
+    QTest::keyClick(text, Qt::Key_End);
+    QTest::keyClick(text, Qt::Key_Home, Qt::ShiftModifier);
+    QCOMPARE(text->selectedText(), shown);
+    QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), shown);
+
+    // Its look: the pale yellow behind the text, at its far right where no text reaches.
+    const QImage look = text->grab().toImage();
+    QCOMPARE(look.pixelColor(look.width() - 6, look.height() / 2), QColor(0xFF, 0xFF, 0xC0));
 }
 
 void TestConfigWindow::updateSavesTheStartUpFolderUntilAnotherIsOpened()

@@ -60,6 +60,9 @@ Form2::Form2(WindowSet &windows)
 
     m_text1->setObjectName(QStringLiteral("Text1"));
     m_text1->setAccessibleName(QStringLiteral("Duke Nukem 3D Path"));
+    // What is typed here would never be read, so nothing can be typed; the path can still be
+    // selected and copied, and the box keeps its look.
+    m_text1->setReadOnly(true);
     recolour(*m_text1, {{QPalette::Base, QColor(0xFF, 0xFF, 0xC0)}, {QPalette::Text, Qt::black}});
     place(m_text1, 120, 960, 3975, 285);
 
