@@ -8,9 +8,16 @@
 #include <QMessageBox>
 #include <QStyle>
 
+#include <algorithm>
+
 namespace quorvel::controls {
 
 using namespace quorvel::runtime;
+
+namespace {
+// The height of the title bar Qt's own Wayland frame draws.
+constexpr int WaylandTitleBar = 30;
+} // namespace
 
 void beep()
 {
@@ -41,7 +48,16 @@ void SystemMessageBoxes::show(QWidget *parent, const QString &text, const QStrin
     QFont titleFont = box.font();
     titleFont.setBold(true);
     const int titleBar = box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
-    const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(title) + 5 * titleBar;
+    int titleWidth = QFontMetrics(titleFont).horizontalAdvance(title) + 5 * titleBar;
+    if (QGuiApplication::platformName() == u"wayland") {
+        // There Qt draws the frame itself: the title at 14 pixels, centred across the whole
+        // width, and cut where the three buttons on the right begin; so their room, each about
+        // as wide as its 30-pixel bar is high, is wanted on both sides.
+        QFont decorationFont = box.font();
+        decorationFont.setPixelSize(14);
+        titleWidth = std::max(titleWidth, QFontMetrics(decorationFont).horizontalAdvance(title)
+                                              + 2 * 3 * WaylandTitleBar);
+    }
     if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
         grid->addItem(new QSpacerItem(titleWidth, 0), grid->rowCount(), 0, 1, grid->columnCount());
     box.exec();
