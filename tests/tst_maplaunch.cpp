@@ -221,7 +221,7 @@ void TestMapLaunch::badConfiguration()
     const quorvel::LaunchResult result = quorvel::launchMap(values, dir.filePath(u"dukemaps"_s),
                                                             u"e1l1.map"_s, starter);
     QCOMPARE(result.outcome, quorvel::LaunchOutcome::ConfigurationFault);
-    says.replace(u"{exe}"_s, nativePath(exe)).replace(u"{dir}"_s, nativePath(dir.path()));
+    says = nativePath(says.replace(u"{exe}"_s, exe).replace(u"{dir}"_s, dir.path()));
     QVERIFY2(result.reason.contains(says), qPrintable(result.reason));
     // The change of directory happens before the start and stays when the start fails.
     QCOMPARE(QDir::currentPath(), directoryChanges ? dir.filePath(u"game"_s) : before);
