@@ -70,6 +70,8 @@ Form1::Form1(WindowSet &windows)
     // (configuration), F1 as the logo (about).
     connect(new QShortcut(Qt::Key_F2, this), &QShortcut::activated, this, &Form1::Image1_Click);
     connect(new QShortcut(Qt::Key_F1, this), &QShortcut::activated, this, &Form1::Image3_Click);
+    m_image1->setKey(Qt::Key_F2);
+    m_image3->setKey(Qt::Key_F1);
 
     // A game that ends as soon as it has started, most often a wrapper script whose port is not
     // there, is told with what it wrote: the player would otherwise see nothing at all.

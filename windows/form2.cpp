@@ -170,6 +170,9 @@ void Form2::Command1_Click()
     }
     m_text1->setText(runtime::displayName(values.DukePath));
     values.RunPath = values.DukePath;
+    // A saved folder shows only in the path box; a screen reader hears it from the button.
+    m_command1->setAccessibleDescription(
+        tr("Saved: the game folder is %1").arg(runtime::displayName(values.DukePath)));
 }
 
 void Form2::Command3_Click()
