@@ -16,10 +16,8 @@
 int main(int argc, char *argv[])
 {
     // --version and --help need no display.
-    if (const auto answer = quorvel::commandLineAnswer(argc, argv)) {
-        std::fputs(answer->c_str(), stdout);
-        return 0;
-    }
+    if (const auto answer = quorvel::commandLineAnswer(argc, argv))
+        return quorvel::printAnswer(*answer) ? 0 : 1;
     using namespace quorvel::desktop;
     shareOneHeap();
     // Qt would abort where there is no display: say so in one line instead.

@@ -197,7 +197,8 @@ ChildRun runToFirstPaint(const std::string &program, const std::string &folder)
 
 class NoMessageBoxes final : public runtime::MessageBoxes {
 public:
-    void show(QWidget *, const QString &text, const QString &, runtime::MessageIcon) override
+    void show(QWidget *, const QString &text, const QString &, runtime::MessageIcon,
+              const QString &) override
     {
         fail("Quorvel said: " + text.toStdString());
     }
@@ -205,9 +206,10 @@ public:
 
 class NoProcesses final : public runtime::ProcessStarter {
 public:
-    bool startDetached(const QString &, const QStringList &, const QString &) override
+    runtime::StartResult startDetached(const QString &, const QStringList &,
+                                       const QString &) override
     {
-        return false;
+        return {};
     }
 };
 

@@ -97,6 +97,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The windows ask for Liberation Sans, whose metrics their layout is measured in; no library
 # link shows that, so it is named here and merged with what dpkg-shlibdeps finds.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation")
+# On a desktop with Wayland alone Quorvel needs Qt's Wayland plugin; it says so when it is not there.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 find_program(QUORVEL_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(QUORVEL_DPKG_SHLIBDEPS)
     # The exact libraries and lowest versions, read off the built program.

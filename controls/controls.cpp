@@ -40,6 +40,13 @@ public:
         return names;
     }
 
+    QStringList keyBindingsForAction(const QString &actionName) const override
+    {
+        if (actionName == pressAction() && !label()->key().isEmpty())
+            return {label()->key().toString(QKeySequence::NativeText)};
+        return QAccessibleWidget::keyBindingsForAction(actionName);
+    }
+
     void doAction(const QString &actionName) override
     {
         if (actionName == pressAction() && label()->isClickable()) {

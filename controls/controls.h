@@ -2,6 +2,7 @@
 // push buttons whose captions wrap.
 #pragma once
 
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 
@@ -27,6 +28,10 @@ public:
     void setText(const QString &text);
     void setPicture(const QPixmap &picture, const QString &name);
 
+    // The key that does the same as a click, which a screen reader tells with the press action.
+    void setKey(const QKeySequence &key) { m_key = key; }
+    QKeySequence key() const { return m_key; }
+
     // Whether a click does anything: only then is there something to press.
     bool isClickable() const;
     // Does what a click does.
@@ -41,6 +46,7 @@ protected:
 
 private:
     ClickTracker m_click;
+    QKeySequence m_key;
 };
 
 // A push button whose caption wraps onto a second line when one is not wide enough, as the

@@ -87,6 +87,8 @@ QVariant FolderLineModel::data(const QModelIndex &index, int role) const
         return displayName(line.text);
     case Qt::DecorationRole:
         return line.open ? m_openIcon : m_closedIcon;
+    case Qt::AccessibleDescriptionRole:
+        return description(index.row());
     case PathRole:
         return nativePath(line.path);
     case LevelRole:
@@ -94,6 +96,17 @@ QVariant FolderLineModel::data(const QModelIndex &index, int role) const
     default:
         return {};
     }
+}
+
+QString FolderLineModel::description(int row) const
+{
+    // The levels as a screen reader counts a tree's: the root is level 1.
+    const Line &line = m_lines.at(row);
+    const bool current = line.open && (row + 1 == m_lines.size() || !m_lines.at(row + 1).open);
+    const QString kind = current     ? QStringLiteral("open folder")
+                         : line.open ? QStringLiteral("folder above the open one")
+                                     : QStringLiteral("subfolder");
+    return QStringLiteral("%1, level %2").arg(kind).arg(line.level + 1);
 }
 
 void FolderLineModel::setLines(QList<Line> lines)
@@ -163,8 +176,12 @@ bool DirListBox::setPath(const QString &folder, QString *error)
     m_currentRow = int(chain.size()) - 1;
     m_model.setLines(std::move(lines));
     showCurrentLine();
-    if (moved)
+    if (moved) {
+        // Said by a screen reader as the list's description changes: the folder now open.
+        setAccessibleDescription(
+            QStringLiteral("Open folder: %1").arg(displayName(nativePath(m_path))));
         emit changed();
+    }
     return true;
 }
 

@@ -32,6 +32,9 @@ public:
     void setIcons(const QIcon &open, const QIcon &closed);
 
 private:
+    // What a screen reader says after a line's name: which kind of line it is, and its level.
+    QString description(int row) const;
+
     QList<Line> m_lines;
     QIcon m_openIcon;
     QIcon m_closedIcon;

@@ -7,8 +7,9 @@ namespace quorvel::controls {
 
 class SystemMessageBoxes final : public runtime::MessageBoxes {
 public:
-    void show(QWidget *parent, const QString &text, const QString &title,
-              runtime::MessageIcon icon) override;
+    using MessageBoxes::show;
+    void show(QWidget *parent, const QString &text, const QString &title, runtime::MessageIcon icon,
+              const QString &detail) override;
 };
 
 // The system's default sound.

@@ -1,5 +1,6 @@
 #include "core/commandline.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace quorvel {
@@ -26,6 +27,18 @@ std::optional<std::string> commandLineAnswer(int argc, const char *const *argv)
                    "  --version  show the version and exit\n";
     }
     return std::nullopt;
+}
+
+bool printAnswer(const std::string &answer, std::FILE *out)
+{
+    // The text is buffered: only the flush tells whether it could be written.
+    const bool written = std::fputs(answer.c_str(), out) >= 0;
+    const bool flushed = std::fflush(out) == 0;
+    if (written && flushed && !std::ferror(out))
+        return true;
+    const int error = errno;
+    std::fprintf(stderr, "quorvel: cannot write the answer: %s\n", std::strerror(error));
+    return false;
 }
 
 } // namespace quorvel

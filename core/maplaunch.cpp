@@ -1,6 +1,7 @@
 #include "core/maplaunch.h"
 
 #include "runtime/listing.h"
+#include "runtime/names.h"
 #include "runtime/paths.h"
 
 #include <QDir>
@@ -13,11 +14,30 @@ QString mapPathOf(const QString &mapFolder, const QString &mapName)
                                                  : runtime::joinPath(mapFolder, mapName);
 }
 
-LaunchOutcome launchMap(const Module1 &values, const QString &mapFolder, const QString &mapName,
-                        runtime::ProcessStarter &starter)
+namespace {
+
+LaunchResult fault(const QString &reason)
+{
+    return {LaunchOutcome::ConfigurationFault, reason};
+}
+
+// Why `folder` holds no program `exe`.
+QString missingGame(const QString &folder, const QString &exe)
+{
+    const QString path = runtime::joinPath(folder, exe);
+    if (runtime::isFolder(path))
+        return QStringLiteral("%1 is a folder, not a program.").arg(runtime::displayName(path));
+    return QStringLiteral("There is no %1 in %2.")
+        .arg(runtime::displayName(exe), runtime::displayName(folder));
+}
+
+} // namespace
+
+LaunchResult launchMap(const Module1 &values, const QString &mapFolder, const QString &mapName,
+                       runtime::ProcessStarter &starter)
 {
     if (mapName.isEmpty())
-        return LaunchOutcome::NoMapSelected;
+        return {LaunchOutcome::NoMapSelected, {}};
     const QString mapPath = mapPathOf(mapFolder, mapName);
     // A relative game folder is under the start folder, for every launch: the current directory
     // is the last game's folder after the first.
@@ -25,15 +45,17 @@ LaunchOutcome launchMap(const Module1 &values, const QString &mapFolder, const Q
                                 ? runtime::joinPath(values.StartDir, values.RunPath)
                                 : values.RunPath;
     if (!runtime::changeDirectory(runPath))
-        return LaunchOutcome::ConfigurationFault;
+        return fault(runtime::folderProblem(runPath));
     // The game is looked up in its own folder only, never along PATH.
     const QString gameFolder = runtime::currentDirectory();
     const QString program = runtime::findExecutable(gameFolder, values.GameExe);
     if (program.isEmpty())
-        return LaunchOutcome::ConfigurationFault;
-    if (!starter.startDetached(program, {QStringLiteral("-map"), mapPath}, gameFolder))
-        return LaunchOutcome::ConfigurationFault;
-    return LaunchOutcome::Started;
+        return fault(missingGame(gameFolder, values.GameExe));
+    const runtime::StartResult started = starter.startDetached(
+        program, {QStringLiteral("-map"), mapPath}, gameFolder);
+    if (!started.ok)
+        return fault(started.error);
+    return {LaunchOutcome::Started, {}};
 }
 
 } // namespace quorvel

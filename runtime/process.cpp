@@ -1,29 +1,36 @@
 // Starting the game detached: on Windows with CreateProcessW, elsewhere with posix_spawn, because
 // Qt 6.4's QProcess::startDetached ignores the child-process modifier on Unix and so would hand
-// every open descriptor of ours to the game.
+// every open descriptor of ours to the game. A thread of ours waits for each game, to tell the
+// window when it ends early.
 #include "runtime/process.h"
 
-#ifdef Q_OS_WIN
-#  include "runtime/paths.h"
+#include "runtime/messages.h"
+#include "runtime/names.h"
+#include "runtime/paths.h"
 
+#include <QPointer>
+
+#include <chrono>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#ifdef Q_OS_WIN
 #  include <algorithm>
 #  include <string>
 
 #  include <qt_windows.h>
 #else
-#  include "runtime/names.h"
-#  include "runtime/paths.h"
-
 #  include <QByteArray>
 
-#  include <system_error>
-#  include <thread>
 #  include <vector>
 
 #  include <cerrno>
 #  include <csignal>
+#  include <cstring>
 #  include <fcntl.h>
 #  include <spawn.h>
+#  include <sys/stat.h>
 #  include <sys/types.h>
 #  include <sys/wait.h>
 #  include <unistd.h>
@@ -32,6 +39,71 @@ extern char **environ;
 #endif
 
 namespace quorvel::runtime {
+
+// Where the watching threads leave what they saw. `receiver` lives on the starter's thread and
+// goes with the starter; a thread posts to it only under the lock, so never to one that is gone.
+struct SystemProcessStarter::Listener {
+    std::mutex mutex;
+    QObject *receiver = nullptr;
+    // Touched on the receiver's thread only.
+    QPointer<QObject> context;
+    std::function<void(const EarlyEnd &)> handler;
+
+    static void tell(const std::shared_ptr<Listener> &listener, EarlyEnd end)
+    {
+        const std::lock_guard lock(listener->mutex);
+        if (!listener->receiver)
+            return;
+        QMetaObject::invokeMethod(
+            listener->receiver,
+            [listener, end = std::move(end)] {
+                if (listener->context && listener->handler)
+                    listener->handler(end);
+            },
+            Qt::QueuedConnection);
+    }
+};
+
+SystemProcessStarter::SystemProcessStarter()
+    : m_listener(std::make_shared<Listener>())
+{
+    m_listener->receiver = new QObject;
+}
+
+SystemProcessStarter::~SystemProcessStarter()
+{
+    QObject *receiver = nullptr;
+    {
+        const std::lock_guard lock(m_listener->mutex);
+        receiver = std::exchange(m_listener->receiver, nullptr);
+    }
+    // What was posted to it and not yet delivered goes with it.
+    delete receiver;
+}
+
+void SystemProcessStarter::whenEndedEarly(QObject *context,
+                                          std::function<void(const EarlyEnd &)> handler)
+{
+    m_listener->context = context;
+    m_listener->handler = std::move(handler);
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool endedEarly(Clock::time_point started)
+{
+    return Clock::now() - started < std::chrono::seconds(EarlyEndSeconds);
+}
+
+// The program as a message names it.
+QString shownProgram(const QString &program)
+{
+    return displayName(nativePath(program));
+}
+
+} // namespace
 
 #ifdef Q_OS_WIN
 
@@ -73,11 +145,54 @@ QString windowsCommandLine(const QString &program, const QStringList &arguments)
     return line;
 }
 
-bool SystemProcessStarter::startDetached(const QString &program, const QStringList &arguments,
-                                         const QString &workingDirectory)
+QString folderProblem(const QString &folder)
+{
+    if (folder.isEmpty())
+        return QStringLiteral("No game folder has been chosen.");
+    const QString shown = displayName(nativePath(absoluteSlashPath(folder)));
+    if (folder.contains(u'\0'))
+        return QStringLiteral("The folder %1 does not exist.").arg(shown);
+    const DWORD attributes = GetFileAttributesW(
+        reinterpret_cast<const wchar_t *>(nativePath(folder).utf16()));
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            return QStringLiteral("The folder %1 does not exist.").arg(shown);
+        return QStringLiteral("The folder %1 cannot be reached: %2.")
+            .arg(shown, reasonInSentence(qt_error_string(int(error))));
+    }
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return QStringLiteral("%1 is not a folder.").arg(shown);
+    return QStringLiteral("The folder %1 cannot be entered.").arg(shown);
+}
+
+namespace {
+
+// Why CreateProcessW refused `program`; Windows' text may name it as "%1".
+QString startProblem(const QString &program, DWORD error)
+{
+    const QString shown = shownProgram(program);
+    QString reason = reasonInSentence(qt_error_string(int(error)));
+    reason.replace(QStringLiteral("%1"), shown);
+    return QStringLiteral("%1 cannot be started: %2.").arg(shown, reason);
+}
+
+QString exitCodeText(DWORD code)
+{
+    // The codes of a crash or a missing DLL are NTSTATUS values, written in hexadecimal.
+    if (code >= 0x80000000u)
+        return QStringLiteral("exit code 0x%1").arg(QString::number(code, 16).toUpper());
+    return QStringLiteral("exit code %1").arg(qulonglong(code));
+}
+
+} // namespace
+
+StartResult SystemProcessStarter::startDetached(const QString &program,
+                                                const QStringList &arguments,
+                                                const QString &workingDirectory)
 {
     if (program.isEmpty() || workingDirectory.isEmpty())
-        return false;
+        return {false, QStringLiteral("No program to start.")};
     // The program is named in full, so the system's program search never picks another file.
     const std::wstring application = nativePath(absoluteSlashPath(program)).toStdWString();
     std::wstring commandLine =
@@ -92,12 +207,26 @@ bool SystemProcessStarter::startDetached(const QString &program, const QStringLi
     // No handle of ours is inherited; the game gets our environment.
     if (!CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
                         CREATE_DEFAULT_ERROR_MODE, nullptr, directory.c_str(), &startup, &started))
-        return false;
+        return {false, startProblem(program, GetLastError())};
+    const Clock::time_point startedAt = Clock::now();
     // We are in front, since the player just pressed our button: let the game take the focus.
     AllowSetForegroundWindow(started.dwProcessId);
     CloseHandle(started.hThread);
-    CloseHandle(started.hProcess);
-    return true;
+    // A game that ends within the first seconds with an exit code other than 0 is told; after
+    // that the thread lets go of it.
+    const HANDLE game = started.hProcess;
+    try {
+        std::thread([game, startedAt, program = shownProgram(program), listener = m_listener] {
+            DWORD code = 0;
+            if (WaitForSingleObject(game, DWORD(EarlyEndSeconds) * 1000) == WAIT_OBJECT_0
+                && endedEarly(startedAt) && GetExitCodeProcess(game, &code) && code != 0)
+                Listener::tell(listener, {program, exitCodeText(code), {}});
+            CloseHandle(game);
+        }).detach();
+    } catch (const std::system_error &) {
+        CloseHandle(game);
+    }
+    return {true, {}};
 }
 
 #else
@@ -137,13 +266,17 @@ private:
     bool m_ok = false;
 };
 
-// The spawn's file actions: the game's folder, and no descriptor of ours beyond standard input,
-// output and error.
+// The spawn's file actions: the game's folder, `errorOutput` (when there is one) as its standard
+// error, and no descriptor of ours beyond standard input, output and error.
 class SpawnActions {
 public:
-    explicit SpawnActions(const char *directory)
+    SpawnActions(const char *directory, int errorOutput)
     {
         m_ok = ::posix_spawn_file_actions_init(&m_actions) == 0;
+        if (!m_ok)
+            return;
+        if (errorOutput >= 0)
+            m_ok = ::posix_spawn_file_actions_adddup2(&m_actions, errorOutput, STDERR_FILENO) == 0;
         if (!m_ok)
             return;
 #  if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
@@ -172,13 +305,182 @@ private:
     bool m_ok = false;
 };
 
+// A file with no name, for the game's standard error: made unnamed in the folder for temporary
+// files, or made there and unlinked at once. Only we and the game hold it, it never fills up
+// like a pipe, and it goes when the last of us closes it. -1 when none can be made; then the
+// game shares our standard error.
+int unnamedFile()
+{
+    QByteArray folder = qgetenv("TMPDIR");
+    if (folder.isEmpty() || folder.front() != '/')
+        folder = "/tmp";
+    int fd = -1;
+#  ifdef O_TMPFILE
+    fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+#  endif
+    if (fd < 0) {
+        QByteArray name = folder + "/quorvel-game-XXXXXX";
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        ::unlink(name.constData());
+    }
+    // Where our own standard error is closed the file may have got its number: the game's copy
+    // is made by number, and a copy onto itself would keep its close-on-exec flag.
+    if (fd <= STDERR_FILENO) {
+        const int above = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        ::close(fd);
+        fd = above;
+    }
+    return fd;
+}
+
+// The start of what the game wrote on its standard error: a few kilobytes, as text.
+QString errorOutputIn(int file)
+{
+    constexpr qsizetype Kept = 4096;
+    QByteArray bytes(Kept + 1, Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::pread(file, bytes.data() + got, size_t(bytes.size() - got), off_t(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    bytes.truncate(got);
+    bool more = bytes.size() > Kept;
+    if (more)
+        bytes.truncate(Kept);
+    // A message box has room for a screenful, not for a whole backtrace.
+    constexpr int Lines = 20;
+    qsizetype end = -1;
+    for (int line = 0; line < Lines && end < bytes.size(); ++line) {
+        end = bytes.indexOf('\n', end + 1);
+        if (end < 0)
+            end = bytes.size();
+    }
+    if (end < bytes.size() && !bytes.mid(end).trimmed().isEmpty()) {
+        bytes.truncate(end);
+        more = true;
+    }
+    QString text = QString::fromLocal8Bit(bytes).trimmed();
+    if (more)
+        text += QStringLiteral("\n…");
+    return text;
+}
+
+// How a waited-for game ended, when that is a failure: empty for exit status 0.
+QString failureOf(int status)
+{
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status) == 0 ? QString()
+                                        : QStringLiteral("exit status %1").arg(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) {
+        const int signal = WTERMSIG(status);
+#  if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 32))
+        // This thread's own copy of the name: strsignal may share one buffer between threads.
+        if (const char *name = ::sigdescr_np(signal))
+            return QStringLiteral("signal %1 (%2)").arg(signal).arg(QString::fromUtf8(name));
+#  endif
+        return QStringLiteral("signal %1").arg(signal);
+    }
+    return {};
+}
+
+// The first line of `name`'s file when it is a script's "#!" line: the interpreter it names.
+QString interpreterOf(const QByteArray &name)
+{
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    char head[256];
+    const ssize_t got = ::read(fd, head, sizeof head);
+    ::close(fd);
+    if (got < 2 || head[0] != '#' || head[1] != '!')
+        return {};
+    QByteArray line(head + 2, got - 2);
+    line.truncate(line.indexOf('\n') < 0 ? line.size() : line.indexOf('\n'));
+    while (!line.isEmpty() && (line.front() == ' ' || line.front() == '\t'))
+        line.remove(0, 1);
+    const qsizetype end = line.indexOf(' ');
+    if (end >= 0)
+        line.truncate(end);
+    QString interpreter = displayName(decodeName(line));
+    // A script saved with Windows' line ends names "/bin/sh\r", which is nowhere.
+    interpreter.replace(u'\r', QStringLiteral("\\r"));
+    return interpreter;
+}
+
+// Why posix_spawn refused `program` (its bytes `name`) with `error`, in the player's words.
+QString startProblem(const QString &program, const QByteArray &name, int error)
+{
+    const QString shown = shownProgram(program);
+    struct stat st;
+    switch (error) {
+    case EACCES:
+        // The most common mistake: a wrapper script saved without its execute permission.
+        if (::stat(name.constData(), &st) == 0 && S_ISREG(st.st_mode)
+            && (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0)
+            return QStringLiteral("%1 is not executable. Make it so with chmod +x.").arg(shown);
+        break;
+    case ENOEXEC:
+        return QStringLiteral("%1 cannot be started: it is not a program this system runs (%2).")
+            .arg(shown, qt_error_string(error));
+    case ENOENT:
+        if (const QString interpreter = interpreterOf(name); !interpreter.isEmpty())
+            return QStringLiteral("%1 cannot be started: the interpreter its first line names, %2, "
+                                  "does not exist.")
+                .arg(shown, interpreter);
+        break;
+    default:
+        break;
+    }
+    return QStringLiteral("%1 cannot be started: %2.").arg(shown, qt_error_string(error));
+}
+
+// Closes our copy of a descriptor when it goes.
+struct OwnedFile {
+    int fd = -1;
+    ~OwnedFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    int release() { return std::exchange(fd, -1); }
+};
+
 } // namespace
 
-bool SystemProcessStarter::startDetached(const QString &program, const QStringList &arguments,
-                                         const QString &workingDirectory)
+QString folderProblem(const QString &folder)
+{
+    if (folder.isEmpty())
+        return QStringLiteral("No game folder has been chosen.");
+    const QString shown = displayName(nativePath(absoluteSlashPath(folder)));
+    const std::optional<QByteArray> name = encodeName(folder);
+    struct stat st;
+    if (!name || ::stat(name->constData(), &st) != 0) {
+        const int error = name ? errno : ENOENT;
+        if (error == ENOENT || error == ENOTDIR)
+            return QStringLiteral("The folder %1 does not exist.").arg(shown);
+        return QStringLiteral("The folder %1 cannot be reached: %2.")
+            .arg(shown, qt_error_string(error));
+    }
+    if (!S_ISDIR(st.st_mode))
+        return QStringLiteral("%1 is not a folder.").arg(shown);
+    if (::access(name->constData(), X_OK) != 0)
+        return QStringLiteral("The folder %1 cannot be entered: %2.")
+            .arg(shown, qt_error_string(errno));
+    return QStringLiteral("The folder %1 cannot be entered.").arg(shown);
+}
+
+StartResult SystemProcessStarter::startDetached(const QString &program,
+                                                const QStringList &arguments,
+                                                const QString &workingDirectory)
 {
     if (program.isEmpty() || workingDirectory.isEmpty())
-        return false;
+        return {false, QStringLiteral("No program to start.")};
     // The program is made absolute here, so that neither PATH nor the change of directory in the
     // child decides which file runs. A name that cannot exist (a NUL in it) starts nothing.
     const QString absolute = program.startsWith(u'/') ? program
@@ -186,14 +488,15 @@ bool SystemProcessStarter::startDetached(const QString &program, const QStringLi
     const std::optional<QByteArray> programName = encodeName(absolute);
     const std::optional<QByteArray> directory = encodeName(workingDirectory);
     if (!programName || !directory)
-        return false;
+        return {false, QStringLiteral("%1 cannot be started.").arg(shownProgram(absolute))};
     std::vector<QByteArray> encoded;
     encoded.reserve(size_t(arguments.size()) + 1);
     encoded.push_back(*programName);
     for (const QString &argument : arguments) {
         std::optional<QByteArray> bytes = encodeName(argument);
         if (!bytes)
-            return false;
+            return {false, QStringLiteral("A name on its command line cannot be passed to %1.")
+                               .arg(shownProgram(absolute))};
         encoded.push_back(*std::move(bytes));
     }
     std::vector<char *> argv;
@@ -202,31 +505,45 @@ bool SystemProcessStarter::startDetached(const QString &program, const QStringLi
         argv.push_back(text.data());
     argv.push_back(nullptr);
 
+    OwnedFile errorOutput{unnamedFile()};
     const SpawnAttributes attributes;
-    const SpawnActions actions(directory->constData());
+    const SpawnActions actions(directory->constData(), errorOutput.fd);
     if (!attributes.ok() || !actions.ok())
-        return false;
+        return {false, QStringLiteral("%1 cannot be started: %2.")
+                           .arg(shownProgram(absolute), qt_error_string(ENOMEM))};
     // glibc's posix_spawn reports a failed chdir or exec as its result, not as a child that
     // exits at once.
     pid_t game = -1;
-    if (::posix_spawn(&game, programName->constData(), actions.get(), attributes.get(), argv.data(),
-                      environ)
-        != 0) {
-        return false;
+    if (const int error = ::posix_spawn(&game, programName->constData(), actions.get(),
+                                        attributes.get(), argv.data(), environ)) {
+        return {false, startProblem(absolute, *programName, error)};
     }
+    const Clock::time_point startedAt = Clock::now();
     // The game is our child, so we wait for it, or it would stay a zombie of ours once it ends.
-    // A thread of its own does that, as long as the game runs, and touches nothing else of ours;
-    // after we exit, init takes the game over and we are out of its way.
+    // A thread of its own does that, as long as the game runs, and touches nothing else of ours
+    // but the listener; after we exit, init takes the game over and we are out of its way.
     try {
-        std::thread([game] {
-            while (::waitpid(game, nullptr, 0) < 0 && errno == EINTR) {
+        std::thread([game, startedAt, file = errorOutput.fd, program = shownProgram(absolute),
+                     listener = m_listener] {
+            int status = 0;
+            pid_t waited;
+            while ((waited = ::waitpid(game, &status, 0)) < 0 && errno == EINTR) {
             }
+            if (waited == game && endedEarly(startedAt)) {
+                if (QString failure = failureOf(status); !failure.isEmpty()) {
+                    Listener::tell(listener, {program, std::move(failure),
+                                              file >= 0 ? errorOutputIn(file) : QString()});
+                }
+            }
+            if (file >= 0)
+                ::close(file);
         }).detach();
+        errorOutput.release(); // the thread's now
     } catch (const std::system_error &) {
         // No thread to spare: the game runs all the same, and once it ends it stays a zombie
         // until we exit.
     }
-    return true;
+    return {true, {}};
 }
 
 #endif

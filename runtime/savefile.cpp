@@ -3,6 +3,7 @@
 #include "runtime/names.h"
 
 #ifdef Q_OS_WIN
+#  include <QFileInfo>
 #  include <QSaveFile>
 
 #  include <optional>
@@ -95,8 +96,13 @@ WriteResult writeLines(const QString &path, const QStringList &lines)
     QSaveFile file(path);
     // Never fall back to writing in place: that is what could leave half a file behind.
     file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly)) {
+        // QSaveFile's text for this one names the file again, which the message already does.
+        const QFileInfo existing(path);
+        if (existing.exists() && !existing.isDir() && !existing.isWritable())
+            return {false, QStringLiteral("the file is read-only")};
         return {false, file.errorString()};
+    }
     // QSaveFile's commit() renames even when the buffered bytes could not be written, so the
     // write is flushed and checked first.
     if (file.write(bytes) != bytes.size() || !file.flush()) {

@@ -1,6 +1,8 @@
 """Quorvel as a screen reader sees it over AT-SPI, from outside the program: the windows by their
-names as windows, the map list and its lines, the pictures pressed as clicks are, the drive list by
-what it is, and a name on every control the keyboard reaches. Run by with_atspi.sh: python3 atspi_check.py QUORVEL"""
+names as windows, the map list and its lines, the pictures pressed as clicks are and the keys that
+do the same, the drive list by what it is, the folder lines with their levels, what is said when a
+folder is opened and when "Update" saves, and a name on every control the keyboard reaches. Run by
+with_atspi.sh: python3 atspi_check.py QUORVEL"""
 import os
 import subprocess
 import sys
@@ -8,6 +10,7 @@ import tempfile
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 
 def fail(message):
@@ -21,8 +24,31 @@ def wait_for(what, condition, seconds=20):
         found = condition()
         if found:
             return found
+        # The events we listen for arrive through the main loop.
+        while GLib.MainContext.default().iteration(False):
+            pass
         time.sleep(0.1)
     fail("gave up waiting for " + what)
+
+
+# What a screen reader is told as it happens: each change of a description, with its new text.
+told = []
+
+
+def on_description(event):
+    try:
+        told.append((event.source.name, event.source.description))
+    except Exception:
+        pass
+
+
+KEYSYMS = {"Tab": 0xFF09, "Return": 0xFF0D, "Down": 0xFF54, "space": 0x20}
+
+
+def key(name):
+    """Presses the key `name` as the keyboard would, for the window that has the focus."""
+    pyatspi.Registry.generateKeyboardEvent(KEYSYMS[name], None, pyatspi.KEY_SYM)
+    time.sleep(0.3)
 
 
 def children(node):
@@ -88,11 +114,14 @@ def is_window(node):
         fail('"%s" is a %s, not a window' % (node.name, node.getRoleName()))
 
 
-def press(node, what):
+def press(node, what, binding=None):
     action = node.queryAction()
     names = [action.getName(i).lower() for i in range(action.nActions)]
     if "press" not in names:
         fail("%s offers no press action, only %s" % (what, names))
+    if binding is not None and action.getKeyBinding(names.index("press")) != binding:
+        fail("%s's press action tells the key %r, not %r"
+             % (what, action.getKeyBinding(names.index("press")), binding))
     action.doAction(names.index("press"))
 
 
@@ -105,6 +134,7 @@ def main():
     with tempfile.TemporaryDirectory() as start:
         os.makedirs(os.path.join(start, "dukemaps"))
         os.makedirs(os.path.join(start, "game"))
+        open(os.path.join(start, "game", "duke3d.exe"), "w").close()
         for name in ("e1l2.map", "e1l1.map"):
             open(os.path.join(start, "dukemaps", name), "w").close()
         with open(os.path.join(start, "quorvel.ini"), "w", newline="") as ini:
@@ -112,15 +142,48 @@ def main():
         environment = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
         quorvel = subprocess.Popen([program], cwd=start, env=environment)
         try:
-            check(wait_for("Quorvel on the accessibility bus", quorvel_app))
+            check(wait_for("Quorvel on the accessibility bus", quorvel_app), start)
         finally:
             quorvel.kill()
             quorvel.wait()
-    print("PASS: windows, the map list, press actions, drive list and names as a screen reader"
-          " finds them")
+    print("PASS: windows, the map list, press actions and their keys, drive list, folder levels,"
+          " what opening and saving say, and names as a screen reader finds them")
 
 
-def check(app):
+def check_folders(app, configuration, start):
+    """The folder lines say their kind and level; opening one and saving with "Update" are said."""
+    folders = wait_for("the folder list", lambda: find(
+        configuration, lambda n: n.getRoleName() == "list" and n.name == "Folders"))
+    lines = [(line.name, line.description) for line in children(folders)]
+    depth = len(start.strip("/").split("/")) + 1  # the start folder's level, the root's being 1
+    expected = ([("/", "folder above the open one, level 1")]
+                + [(name, "folder above the open one, level %d" % (i + 2))
+                   for i, name in enumerate(start.strip("/").split("/")[:-1])]
+                + [(os.path.basename(start), "open folder, level %d" % depth),
+                   ("dukemaps", "subfolder, level %d" % (depth + 1)),
+                   ("game", "subfolder, level %d" % (depth + 1))])
+    if lines != expected:
+        fail("the folder lines say %s, not %s" % (lines, expected))
+
+    pyatspi.Registry.registerEventListener(on_description,
+                                           "object:property-change:accessible-description")
+    # From the drive list to the folder list, down to "dukemaps", then "game", and open it.
+    for name in ("Tab", "Down", "Down", "Return"):
+        key(name)
+    game = os.path.join(start, "game")
+    wait_for("the opened folder to be told",
+             lambda: ("Folders", "Open folder: " + game) in told)
+    # To the game list, its first line, back to "Update", and press it.
+    for name in ("Tab", "Tab", "Down"):
+        key(name)
+    pyatspi.Registry.generateKeyboardEvent(0xFE20, None, pyatspi.KEY_SYM)  # Shift+Tab
+    time.sleep(0.3)
+    key("space")
+    wait_for('"Update" saving to be told',
+             lambda: ("Update", "Saved: the game folder is " + game) in told)
+
+
+def check(app, start):
     main = wait_for('the window "Quorvel"', lambda: window(app, "Quorvel"))
     is_window(main)
 
@@ -136,7 +199,7 @@ def check(app):
 
     # The logo opens the about window; its own logo there closes it again.
     logo = wait_for("the logo", lambda: picture(main, "Orsiveth Computer Systems"))
-    press(logo, "the logo")
+    press(logo, "the logo", "F1")
     about = wait_for('the window "About Quorvel"', lambda: window(app, "About Quorvel"))
     is_window(about)
     press(wait_for("the about window's logo",
@@ -145,13 +208,15 @@ def check(app):
 
     # The title picture opens the configuration window, in place of the main window.
     press(wait_for("the title picture", lambda: picture(main, "Click here to configure")),
-          "the title picture")
+          "the title picture", "F2")
     configuration = wait_for('the window "Quorvel Configuration"',
                              lambda: window(app, "Quorvel Configuration"))
     drive = wait_for("the drive list",
                      lambda: find(configuration, lambda n: n.getRoleName() == "combo box"))
     if drive.name != "Drive":
         fail('the drive list is named "%s"' % drive.name)
+
+    check_folders(app, configuration, start)
 
     for name, root in (("Quorvel", main), ("Quorvel Configuration", configuration)):
         focusable = every(root, lambda n: n.getState().contains(pyatspi.STATE_FOCUSABLE)

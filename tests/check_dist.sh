@@ -40,9 +40,28 @@ check_desktop() {
 
 # --strict fails on every issue above "pedantic" (info, warning, error); --no-net because the
 # validator would otherwise fetch the homepage and the test must not need a network.
+# The screenshots it lists are the pictures in docs/screenshots/ at 100%, each by its name and
+# at its size, and none is left out.
 check_metainfo() {
     need appstreamcli appstream
-    appstreamcli validate --no-net --strict "$1"
+    status=0
+    appstreamcli validate --no-net --strict "$1" || status=1
+    local shots listed=0 line name size
+    shots=$(cd "$(dirname "$0")/../docs/screenshots" && pwd)
+    while read -r line; do
+        [[ $line =~ width=\"([0-9]+)\"\ height=\"([0-9]+)\"\>https://[^\<]*/([^/\<]+)\< ]] || continue
+        name=${BASH_REMATCH[3]}
+        listed=$((listed + 1))
+        [[ -f $shots/$name ]] || { fail "screenshot $name is not in docs/screenshots"; continue; }
+        size=$(png_size "$shots/$name")
+        [[ $size == "${BASH_REMATCH[1]}x${BASH_REMATCH[2]}" ]] ||
+            fail "screenshot $name is $size, listed as ${BASH_REMATCH[1]}x${BASH_REMATCH[2]}"
+    done < <(grep '<image ' "$1")
+    local pictures
+    pictures=$(find "$shots" -name '*.png' ! -name '*@2x.png' | wc -l)
+    [[ $listed -eq $pictures ]] || fail "$listed screenshots listed, $pictures in docs/screenshots"
+    echo "screenshots listed: $listed"
+    return $status
 }
 
 # Reads a PNG's width and height from its IHDR chunk (bytes 16 to 23), without any image tool.
@@ -139,6 +158,9 @@ check_lintian() {
     [[ -n $deb ]] || { fail "cpack made no quorvel_*.deb"; return; }
     echo "package: ${deb##*/}"
     dpkg-deb --contents "$deb" | awk '{print $1, $6}'
+    # On a Wayland-only desktop Quorvel needs Qt's Wayland plugin, and says so when it is missing.
+    dpkg-deb --field "$deb" Recommends | grep -qw qt6-wayland ||
+        fail "the package does not recommend qt6-wayland"
     local out
     # --display-info shows the notes too, so that the hardening ones can be seen; the warning
     # that lintian should not run as root is left out (CI runs as root).

@@ -89,6 +89,12 @@ void FakeGame::forget() const
 #endif
 }
 
+bool FakeGame::endWith(int status, const QByteArray &errorOutput) const
+{
+    return writeFile(QDir(m_folder).filePath(QStringLiteral(".fakegame-exit")),
+                     QByteArray::number(status) + '\n' + errorOutput);
+}
+
 std::optional<GameStart> FakeGame::waitForStart(int timeoutMs) const
 {
     // The record appears whole, by a rename; under Wine it may still read as empty for a moment

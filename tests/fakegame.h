@@ -28,6 +28,9 @@ public:
     std::optional<GameStart> waitForStart(int timeoutMs = 10000) const;
     bool started() const;
     void forget() const;
+    // From its next start on, the game ends at once with `status`, after writing `errorOutput`
+    // on its standard error.
+    bool endWith(int status, const QByteArray &errorOutput) const;
 
 private:
     QString m_folder;

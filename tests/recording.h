@@ -12,29 +12,33 @@ struct ShownMessage {
     QString text;
     QString title;
     quorvel::runtime::MessageIcon icon;
+    QString detail; // the paragraph beside the text, empty when there is none
 };
 
 class RecordingMessages final : public quorvel::runtime::MessageBoxes {
 public:
+    using MessageBoxes::show;
     void show(QWidget *, const QString &text, const QString &title,
-              quorvel::runtime::MessageIcon icon) override
+              quorvel::runtime::MessageIcon icon, const QString &detail) override
     {
-        shown.append({text, title, icon});
+        shown.append({text, title, icon, detail});
     }
     QList<ShownMessage> shown;
 };
 
 class RecordingStarter final : public quorvel::runtime::ProcessStarter {
 public:
-    bool startDetached(const QString &program, const QStringList &arguments,
-                       const QString &workingDirectory) override
+    quorvel::runtime::StartResult startDetached(const QString &program,
+                                                const QStringList &arguments,
+                                                const QString &workingDirectory) override
     {
         programs.append(program);
         lastArguments = arguments;
         lastDirectory = workingDirectory;
-        return succeed;
+        return {succeed, succeed ? QString() : failure};
     }
     bool succeed = true;
+    QString failure = QStringLiteral("The recording starter was told to fail.");
     QStringList programs;
     QStringList lastArguments;
     QString lastDirectory;

@@ -1,6 +1,8 @@
 // What a screen reader finds: each window by its name and as a window, a name on every control
 // the keyboard reaches, the drive list by what it is, and the pictures pressed as clicks are.
 #include "controls/controls.h"
+#include "controls/dirlistbox.h"
+#include "controls/filelistbox.h"
 #include "windows/form1.h"
 #include "windows/form2.h"
 #include "windows/form3.h"
@@ -10,6 +12,7 @@
 
 #include <QAccessible>
 #include <QComboBox>
+#include <QPushButton>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -44,6 +47,10 @@ private slots:
     void pressDoesWhatAClickDoes();
     void nothingToPressWhereAClickDoesNothing_data();
     void nothingToPressWhereAClickDoesNothing();
+    void pressTellsItsKey_data();
+    void pressTellsItsKey();
+    void folderLinesTellTheirLevel();
+    void openingAndSavingAreTold();
 };
 
 void TestAccessibility::windowsAreNamedWindows_data()
@@ -180,6 +187,87 @@ void TestAccessibility::nothingToPressWhereAClickDoesNothing()
     QWidget *target = ::control<QWidget>(formNamed(windows, form), control);
     QVERIFY(target);
     QVERIFY(!actionsOf(target).contains(QAccessibleActionInterface::pressAction()));
+}
+
+void TestAccessibility::pressTellsItsKey_data()
+{
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("title picture") << u"Image1"_s << u"F2"_s;
+    QTest::newRow("logo") << u"Image3"_s << u"F1"_s;
+}
+
+void TestAccessibility::pressTellsItsKey()
+{
+    QFETCH(QString, picture);
+    QFETCH(QString, key);
+    QuorvelIn<> quorvel;
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
+    auto *target = control<ClickLabel>(windows.form1(), picture);
+    QVERIFY(target);
+    QAccessibleActionInterface *actions = accessible(target)->actionInterface();
+    QVERIFY(actions);
+    QCOMPARE(actions->keyBindingsForAction(QAccessibleActionInterface::pressAction()),
+             QStringList{key});
+    // And the key does what the press does.
+    QVERIFY(activationSettled(windows));
+    const QStringList before = visibleForms(windows);
+    QVERIFY(press(key == u"F2" ? Qt::Key_F2 : Qt::Key_F1));
+    QVERIFY(visibleForms(windows) != before);
+}
+
+void TestAccessibility::folderLinesTellTheirLevel()
+{
+    QuorvelIn<> quorvel;
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
+    QVERIFY(click(windows.form1(), u"Image1"_s));
+    auto *dirs = control<quorvel::controls::DirListBox>(windows.form2(), u"Dir1"_s);
+    QVERIFY(dirs);
+    QAccessibleInterface *list = accessible(dirs);
+    QVERIFY(list);
+    // The start folder is open: the folders above it, it, then its two subfolders.
+    const QStringList names = listed(dirs);
+    const qsizetype open = names.size() - 3;
+    QCOMPARE(names.mid(open + 1), (QStringList{u"Duke 3D"_s, u"dukemaps"_s}));
+    QCOMPARE(list->childCount(), names.size());
+    for (int row = 0; row < names.size(); ++row) {
+        QAccessibleInterface *line = list->child(row);
+        QVERIFY(line);
+        QCOMPARE(line->text(QAccessible::Name), names.at(row));
+        const QString expected = row < open ? u"folder above the open one, level %1"_s.arg(row + 1)
+                                 : row == open ? u"open folder, level %1"_s.arg(row + 1)
+                                               : u"subfolder, level %1"_s.arg(open + 2);
+        QCOMPARE(line->text(QAccessible::Description), expected);
+    }
+}
+
+void TestAccessibility::openingAndSavingAreTold()
+{
+    // What a screen reader is told as it changes (the events themselves are heard over AT-SPI,
+    // tests/atspi_check.py): the folder list says which folder is open, "Update" what it saved.
+    QuorvelIn<> quorvel(false);
+    QVERIFY(quorvel.valid);
+    QVERIFY(writeFile(QDir(quorvel.game).filePath(u"duke3d.exe"_s), "x"));
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
+    auto *dirs = control<quorvel::controls::DirListBox>(windows.form2(), u"Dir1"_s);
+    auto *update = control<QPushButton>(windows.form2(), u"Command1"_s);
+    QVERIFY(dirs && update);
+    QCOMPARE(accessible(update)->text(QAccessible::Description), QString());
+
+    QVERIFY(selectLine(dirs, u"Duke 3D"_s));
+    QTest::keyClick(dirs, Qt::Key_Return);
+    const QString game = QDir::toNativeSeparators(quorvel.game);
+    QCOMPARE(accessible(dirs)->text(QAccessible::Description), u"Open folder: "_s + game);
+
+    auto *exe = control<quorvel::controls::FileListBox>(windows.form2(), u"File1"_s);
+    QVERIFY(exe->selectFileName(u"duke3d.exe"_s));
+    QTest::mouseClick(update, Qt::LeftButton);
+    QVERIFY(messages.shown.isEmpty());
+    QCOMPARE(accessible(update)->text(QAccessible::Description),
+             u"Saved: the game folder is "_s + game);
 }
 
 QTEST_MAIN(TestAccessibility)

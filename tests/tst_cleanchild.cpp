@@ -92,6 +92,8 @@ private slots:
     void gameHasItsOwnSessionAndDefaultSignals();
     void gameOutlivesQuorvel();
     void manyLaunchesLeaveNothingBehind();
+    void earlyEndIsTold_data();
+    void earlyEndIsTold();
 
 private:
     QList<int> m_extraFds;
@@ -201,10 +203,14 @@ void TestCleanChild::gameOutlivesQuorvel()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    // The game waits until the Quorvel that started it has gone, then says it is still there.
+    // The game waits until the Quorvel that started it has gone, writes a good deal on its
+    // error output, more than a pipe holds, then says it is still there: neither a pipe whose
+    // reader is gone (SIGPIPE) nor a full one (blocked) may stop it.
     QVERIFY(installGame(
         dir.path(), "#!/bin/sh\n"
                     "while kill -0 \"$QUORVEL_TEST_LAUNCHER\" 2>/dev/null; do sleep 0.02; done\n"
+                    "echo 'still here' >&2\n"
+                    "head -c 1000000 /dev/zero >&2\n"
                     "echo alive > alive.part\n"
                     "mv alive.part alive.txt\n"));
     // Quorvel is a child of the test here, which starts the game and exits at once.
@@ -243,17 +249,60 @@ void TestCleanChild::manyLaunchesLeaveNothingBehind()
     quorvel::runtime::SystemProcessStarter starter;
     const QString maps = dir.filePath(u"dukemaps"_s);
 
-    // The first start may set up what QProcess keeps for the whole run; count after it.
-    QCOMPARE(quorvel::launchMap(values, maps, u"a.map"_s, starter),
-             quorvel::LaunchOutcome::Started);
+    // Each running game has one descriptor of ours, its error output, until it ends.
     const int before = openDescriptorCount();
-
     for (int i = 0; i < 200; ++i) {
         QCOMPARE(quorvel::launchMap(values, maps, u"a.map"_s, starter),
                  quorvel::LaunchOutcome::Started);
     }
     QTRY_COMPARE_WITH_TIMEOUT(zombieChildren(), QStringList(), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(openDescriptorCount(), before, 10000);
+}
+
+void TestCleanChild::earlyEndIsTold_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("says"); // how its error output as told begins
+    QTest::addColumn<QString>("ends"); // and how it ends
+    QTest::newRow("port not installed")
+        << QByteArray("#!/bin/sh\nexec quorvel-no-such-port -j \"$PWD\" \"$@\"\n")
+        << u"exit status 127"_s << u""_s << u"quorvel-no-such-port: not found"_s;
+    QTest::newRow("crash") << QByteArray("#!/bin/sh\necho 'about to crash' >&2\nkill -SEGV $$\n")
+                           << u"signal 11 (Segmentation fault)"_s << u"about to crash"_s
+                           << u"about to crash"_s;
+    // A backtrace: the box gets its first lines and a mark that there was more.
+    QTest::newRow("long error output")
+        << QByteArray("#!/bin/sh\ni=0\nwhile [ $i -lt 500 ]; do echo \"line $i\" >&2;"
+                      " i=$((i+1)); done\nexit 2\n")
+        << u"exit status 2"_s << u"line 0\nline 1\n"_s << u"line 19\n…"_s;
+}
+
+void TestCleanChild::earlyEndIsTold()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QString, status);
+    QFETCH(QString, says);
+    QFETCH(QString, ends);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(installGame(dir.path(), script));
+    quorvel::Module1 values;
+    values.GameExe = u"duke3d.exe"_s;
+    values.RunPath = dir.path();
+    quorvel::runtime::SystemProcessStarter starter;
+    QObject window;
+    QList<quorvel::runtime::EarlyEnd> told;
+    starter.whenEndedEarly(&window, [&](const quorvel::runtime::EarlyEnd &end) { told << end; });
+    QCOMPARE(quorvel::launchMap(values, dir.filePath(u"dukemaps"_s), u"a.map"_s, starter),
+             quorvel::LaunchOutcome::Started);
+    QTRY_COMPARE_WITH_TIMEOUT(told.size(), 1, 10000);
+    QCOMPARE(told[0].program, dir.filePath(u"duke3d.exe"_s));
+    QCOMPARE(told[0].status, status);
+    QVERIFY2(told[0].errorOutput.startsWith(says), qPrintable(told[0].errorOutput));
+    QVERIFY2(told[0].errorOutput.endsWith(ends), qPrintable(told[0].errorOutput));
+    QVERIFY(told[0].errorOutput.count(u'\n') <= 20);
+    QTRY_COMPARE_WITH_TIMEOUT(zombieChildren(), QStringList(), 10000);
 }
 
 QTEST_GUILESS_MAIN(TestCleanChild)

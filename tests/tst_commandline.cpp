@@ -19,8 +19,10 @@ struct Outcome {
     QByteArray err;
 };
 
-// Runs quorvel in `folder` with the display variables of this environment replaced by `set`.
-Outcome runQuorvel(const QString &folder, const QStringList &arguments, const QStringList &set)
+// Runs quorvel in `folder` with the display variables of this environment replaced by `set`;
+// its standard output goes to `outputFile` when one is named.
+Outcome runQuorvel(const QString &folder, const QStringList &arguments, const QStringList &set,
+                   const QString &outputFile = {})
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM"})
@@ -30,6 +32,8 @@ Outcome runQuorvel(const QString &folder, const QStringList &arguments, const QS
     QProcess quorvel;
     quorvel.setProcessEnvironment(environment);
     quorvel.setWorkingDirectory(folder);
+    if (!outputFile.isEmpty())
+        quorvel.setStandardOutputFile(outputFile);
     // Built beside the tests; named in full where the build knows the path the test will see.
     quorvel.start(
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(QUORVEL_PROGRAM)),
@@ -55,6 +59,8 @@ class TestCommandLine : public QObject {
 private slots:
     void answersWithoutDisplay_data();
     void answersWithoutDisplay();
+    void answerThatCannotBeWrittenFails_data();
+    void answerThatCannotBeWrittenFails();
     void noDisplayIsOneLine_data();
     void noDisplayIsOneLine();
 };
@@ -96,6 +102,29 @@ void TestCommandLine::answersWithoutDisplay()
         QVERIFY2(run.out.contains(word), word.constData());
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+void TestCommandLine::answerThatCannotBeWrittenFails_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::newRow("--version") << u"--version"_s;
+    QTest::newRow("--help") << u"--help"_s;
+}
+
+void TestCommandLine::answerThatCannotBeWrittenFails()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows has no device that refuses every write");
+#endif
+    QFETCH(QString, argument);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    // As `quorvel --version >/dev/full`: every write to it fails with "No space left on device".
+    const Outcome run = runQuorvel(folder.path(), {argument}, {}, u"/dev/full"_s);
+    QVERIFY(!run.crashed);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.endsWith('\n') && run.err.count('\n') == 1, run.err.constData());
+    QVERIFY2(run.err.contains("No space left on device"), run.err.constData());
 }
 
 void TestCommandLine::noDisplayIsOneLine_data()

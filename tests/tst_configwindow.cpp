@@ -13,8 +13,10 @@
 #  include "substdrive.h"
 #endif
 
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -61,10 +63,12 @@ class TestConfigWindow : public WindowTestCase {
 private slots:
     void firstRunEndToEnd();
     void textShowsWhatWasRead();
+    void textTakesNoTypingButCopies();
     void updateSavesTheStartUpFolderUntilAnotherIsOpened();
     void browsingWithoutUpdateChangesNoLaunch();
     void folderWithoutTheGameRefuses();
     void failedSaveChangesNothing();
+    void readOnlyFileIsNamedOnce();
     void vanishedFolderKeepsListsConsistent();
     void deletedFolderGivesWayToNearest_data();
     void deletedFolderGivesWayToNearest();
@@ -124,6 +128,38 @@ void TestConfigWindow::textShowsWhatWasRead()
     auto &[starter, messages, windows] = quorvel.run;
     QCOMPARE(visibleForms(windows), QStringList{u"Form2"_s});
     QCOMPARE(control<QLineEdit>(windows.form2(), u"Text1"_s)->text(), u"empty"_s);
+}
+
+void TestConfigWindow::textTakesNoTypingButCopies()
+{
+    QuorvelIn<> quorvel;
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
+    QVERIFY(click(windows.form1(), u"Image1"_s));
+    auto *text = control<QLineEdit>(windows.form2(), u"Text1"_s);
+    const QString shown = text->text();
+    QVERIFY(!shown.isEmpty());
+
+    // The player clicks into it and types a path, then deletes with the keys.
+    QVERIFY(click(windows.form2(), u"Text1"_s));
+    QTest::keyClicks(text, u"C:\\Games"_s);
+    QTest::keyClick(text, Qt::Key_Backspace);
+    QTest::keyClick(text, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(text->text(), shown);
+
+    // Selected with the keys and copied, it is on the clipboard.
+    QApplication::clipboard()->clear();
+    QTest::keyClick(text, Qt::Key_End);
+    QTest::keyClick(text, Qt::Key_Home, Qt::ShiftModifier);
+    QCOMPARE(text->selectedText(), shown);
+    QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), shown);
+
+    // Its look: the pale yellow behind the text, beside a short one with nothing selected.
+    text->deselect();
+    text->setText(u"C:"_s);
+    const QImage look = text->grab().toImage();
+    QCOMPARE(look.pixelColor(look.width() - 6, look.height() / 2), QColor(0xFF, 0xFF, 0xC0));
 }
 
 void TestConfigWindow::updateSavesTheStartUpFolderUntilAnotherIsOpened()
@@ -207,6 +243,43 @@ void TestConfigWindow::failedSaveChangesNothing()
     QCOMPARE(visibleForms(windows), QStringList{u"Form2"_s}); // and Quorvel goes on
 }
 
+void TestConfigWindow::readOnlyFileIsNamedOnce()
+{
+    QuorvelIn<> quorvel(false);
+    QVERIFY(quorvel.valid);
+    const QByteArray old = "[Dukepath]\r\nempty\r\n\r\n";
+    QVERIFY(writeFile(quorvel.ini, old));
+    QVERIFY(writeFile(QDir(quorvel.game).filePath(u"duke3d.exe"_s), "x"));
+    // A read-only file; elsewhere than on Windows a new file would take its place, so the folder
+    // is read-only too.
+    const auto readOnly = QFile::ReadOwner | QFile::ReadGroup;
+    const auto folderMode = QFile(quorvel.dir.path()).permissions();
+    QVERIFY(QFile::setPermissions(quorvel.ini, readOnly));
+#ifndef Q_OS_WIN
+    QVERIFY(QFile::setPermissions(quorvel.dir.path(), readOnly | QFile::ExeOwner));
+#endif
+    const auto writable = qScopeGuard([&] {
+        QFile::setPermissions(quorvel.dir.path(), folderMode);
+        QFile::setPermissions(quorvel.ini, QFile::ReadOwner | QFile::WriteOwner);
+    });
+    if (QFileInfo(quorvel.ini).isWritable())
+        QSKIP("this user may write any file");
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
+    QVERIFY(openSubfolder(windows, u"Duke 3D"_s));
+    QVERIFY(exeList(windows)->selectFileName(u"duke3d.exe"_s));
+    pressUpdate(windows);
+
+    QCOMPARE(messages.shown.size(), 1);
+    const QString text = messages.shown[0].text;
+    // One sentence that names the file once and ends in one full stop.
+    QVERIFY2(text.startsWith(u"The game folder could not be saved in "_s), qPrintable(text));
+    QCOMPARE(text.count(native(quorvel.ini)), 1);
+    QVERIFY2(text.endsWith(u'.') && !text.endsWith(u".."_s), qPrintable(text));
+    QVERIFY2(!text.chopped(1).contains(u". "_s), qPrintable(text));
+    QCOMPARE(readFile(quorvel.ini), old);
+}
+
 void TestConfigWindow::vanishedFolderKeepsListsConsistent()
 {
     QuorvelIn<> quorvel;
@@ -224,6 +297,8 @@ void TestConfigWindow::vanishedFolderKeepsListsConsistent()
 
     QCOMPARE(messages.shown.size(), 1);
     QVERIFY2(messages.shown[0].text.contains(native(doomed)), qPrintable(messages.shown[0].text));
+    // The system's reason, which on Windows ends in a full stop of its own, gets no second one.
+    QVERIFY2(!messages.shown[0].text.endsWith(u".."_s), qPrintable(messages.shown[0].text));
     QCOMPARE(dirList(windows)->path(), native(quorvel.dir.path()));
     QCOMPARE(listed(dirList(windows)), lines);
     QCOMPARE(windows.values().DukePath, dukePath);
@@ -366,6 +441,7 @@ void TestConfigWindow::unreadableDriveKeepsListsConsistent()
 
     QCOMPARE(messages.shown.size(), 1);
     QVERIFY2(messages.shown[0].text.contains(empty.root()), qPrintable(messages.shown[0].text));
+    QVERIFY2(!messages.shown[0].text.endsWith(u".."_s), qPrintable(messages.shown[0].text));
     QCOMPARE(messages.shown[0].title, u"Quorvel Error"_s);
     QCOMPARE(messages.shown[0].icon, quorvel::runtime::MessageIcon::Warning);
     // Both lists are where they were, and agree.

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -44,9 +45,13 @@ private slots:
     void listsMapsIgnoringCase();
     void noSelection();
     void failedLaunchGoesToConfiguration();
+    void failedLaunchSaysWhy_data();
+    void failedLaunchSaysWhy();
     void launchesTheGame();
     void enterOrDoubleClickLaunches_data();
     void enterOrDoubleClickLaunches();
+    void gameThatEndsAtOnceIsTold_data();
+    void gameThatEndsAtOnceIsTold();
     void missingMapsFolderIsToldInTheList();
     void hintHidesAtFirstTick();
     void aboutHidingBehindAnotherProgram();
@@ -240,6 +245,46 @@ void TestMainWindow::failedLaunchGoesToConfiguration()
     QCOMPARE(visibleForms(windows), QStringList{u"Form1"_s});
 }
 
+void TestMainWindow::failedLaunchSaysWhy_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("says"); // {game} for the game folder, as the player sees it
+    QTest::newRow("game folder gone") << u"no folder"_s << u"The folder {game} does not exist."_s;
+    QTest::newRow("no game in it") << u"no game"_s << u"There is no duke3d.exe in {game}."_s;
+#ifndef Q_OS_WIN
+    QTest::newRow("wrapper script without chmod +x")
+        << u"not executable"_s
+        << u"{game}/duke3d.exe is not executable. Make it so with chmod +x."_s;
+#endif
+}
+
+void TestMainWindow::failedLaunchSaysWhy()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, says);
+    QuorvelIn<GameRun> quorvel;
+    QVERIFY(quorvel.valid);
+    if (fault == u"no folder")
+        QVERIFY(QDir(quorvel.game).removeRecursively());
+    if (fault == u"not executable") {
+        const QString script = QDir(quorvel.game).filePath(u"duke3d.exe"_s);
+        QVERIFY(writeFile(script, "#!/bin/sh\nexec eduke32 -j \"$PWD\" \"$@\"\n"));
+        QVERIFY(QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner));
+    }
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
+    QVERIFY(selectLine(mapList(windows), u"e1l1.map"_s));
+    QVERIFY(click(windows.form1(), u"Command1"_s));
+
+    QCOMPARE(messages.shown.size(), 1);
+    QCOMPARE(messages.shown[0].text, u"Check Quorvel Configuration"_s);
+    QCOMPARE(messages.shown[0].title, u"Quorvel Error"_s);
+    QCOMPARE(messages.shown[0].detail,
+             says.replace(u"{game}"_s, QDir::toNativeSeparators(quorvel.game))
+                 .replace(u'/', QDir::separator()));
+    QCOMPARE(visibleForms(windows), QStringList{u"Form2"_s});
+}
+
 void TestMainWindow::launchesTheGame()
 {
     QuorvelIn<GameRun> quorvel;
@@ -307,6 +352,68 @@ void TestMainWindow::enterOrDoubleClickLaunches()
     QCOMPARE(started->arguments,
              (QStringList{u"-map"_s, QDir::toNativeSeparators(QDir(quorvel.maps).filePath(map))}));
     QVERIFY(messages.shown.isEmpty());
+}
+
+void TestMainWindow::gameThatEndsAtOnceIsTold_data()
+{
+    QTest::addColumn<QByteArray>("script"); // empty for the fake game ending with status 3
+    QTest::addColumn<QString>("says");
+    QTest::addColumn<QString>("wrote"); // how the box's detail ends: the error output's end
+#ifdef Q_OS_WIN
+    QTest::newRow("game ends with a failure")
+        << QByteArray() << u"{exe} ended right after it started, with exit code 3."_s << QString();
+#else
+    QTest::newRow("game ends with a failure")
+        << QByteArray() << u"{exe} ended right after it started, with exit status 3."_s
+        << u"no DUKE3D.GRP in this folder"_s;
+    // The README's script for EDuke32, on a machine without EDuke32.
+    QTest::newRow("EDuke32 script without EDuke32")
+        << QByteArray("#!/bin/sh\n"
+                      "# duke3d.exe for EDuke32: the game data is in this folder, the one Quorvel "
+                      "starts it in.\n"
+                      "exec eduke32 -j \"$PWD\" \"$@\"\n")
+        << u"{exe} ended right after it started, with exit status 127."_s
+        << u"eduke32: not found"_s;
+#endif
+}
+
+void TestMainWindow::gameThatEndsAtOnceIsTold()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QString, says);
+    QFETCH(QString, wrote);
+    QuorvelIn<GameRun> quorvel;
+    QVERIFY(quorvel.valid);
+    const QString exe = QDir(quorvel.game).filePath(u"duke3d.exe"_s);
+    FakeGame game(quorvel.game);
+    QVERIFY(game.isInstalled());
+    QVERIFY(game.endWith(3, "no DUKE3D.GRP in this folder\n"));
+    const QByteArray path = qgetenv("PATH");
+    const auto restorePath = qScopeGuard([&] { qputenv("PATH", path); });
+    if (!script.isEmpty()) {
+        QVERIFY(writeFile(exe, script));
+        QVERIFY(QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        qputenv("PATH", "/usr/bin:/bin");
+        if (!QStandardPaths::findExecutable(u"eduke32"_s).isEmpty())
+            QSKIP("EDuke32 is installed here");
+    }
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
+    QVERIFY(selectLine(mapList(windows), u"e1l1.map"_s));
+    QVERIFY(click(windows.form1(), u"Command1"_s));
+
+    QTRY_COMPARE_WITH_TIMEOUT(messages.shown.size(), 1, 10000);
+    QCOMPARE(messages.shown[0].text, says.replace(u"{exe}"_s, QDir::toNativeSeparators(exe)));
+    QCOMPARE(messages.shown[0].title, u"Quorvel Error"_s);
+    QCOMPARE(messages.shown[0].icon, quorvel::runtime::MessageIcon::Warning);
+    const QString detail = messages.shown[0].detail;
+    if (wrote.isEmpty())
+        QCOMPARE(detail, QString());
+    else
+        QVERIFY2(detail.startsWith(u"It wrote on its error output:\n"_s) && detail.endsWith(wrote),
+                 qPrintable(detail));
+    // The player stays where they were.
+    QCOMPARE(visibleForms(windows), QStringList{u"Form1"_s});
 }
 
 void TestMainWindow::missingMapsFolderIsToldInTheList()

@@ -17,10 +17,11 @@ namespace {
 
 class RecordingStarter final : public quorvel::runtime::ProcessStarter {
 public:
-    bool startDetached(const QString &, const QStringList &, const QString &) override
+    quorvel::runtime::StartResult startDetached(const QString &, const QStringList &,
+                                                const QString &) override
     {
         ++calls;
-        return true;
+        return {true, {}};
     }
     int calls = 0;
 };
@@ -40,6 +41,8 @@ private slots:
     void findsGameIgnoringCase();
     void markerFolderUnderCurrentDirectory();
     void relativeFolderLaunchedTwice();
+    void gameThatEndsAtOnce_data();
+    void gameThatEndsAtOnce();
 };
 
 void TestMapLaunch::joinsMapPath_data()
@@ -145,22 +148,47 @@ void TestMapLaunch::badConfiguration_data()
     QTest::addColumn<QByteArray>("game"); // "" for no game file
     QTest::addColumn<bool>("executable");
     QTest::addColumn<bool>("directoryChanges");
-    QTest::newRow("empty game folder") << QString() << QByteArray() << false << false;
-    QTest::newRow("missing game folder") << u"gone"_s << QByteArray() << false << false;
-    QTest::newRow("game folder is a file") << u"file"_s << QByteArray() << false << false;
-    QTest::newRow("no game in the folder") << u"game"_s << QByteArray() << false << true;
+    // What the reason says, with {dir} for the temporary folder and {exe} for the game's path,
+    // both as the player sees paths.
+    QTest::addColumn<QString>("says");
+    QTest::newRow("empty game folder")
+        << QString() << QByteArray() << false << false << u"No game folder has been chosen."_s;
+    QTest::newRow("missing game folder") << u"gone"_s << QByteArray() << false << false
+                                         << u"The folder {dir}/gone does not exist."_s;
+    QTest::newRow("game folder is a file")
+        << u"file"_s << QByteArray() << false << false << u"{dir}/file is not a folder."_s;
+    QTest::newRow("no game in the folder")
+        << u"game"_s << QByteArray() << false << true << u"There is no duke3d.exe in {dir}/game."_s;
 #ifdef Q_OS_WIN
     QTest::newRow("game is a broken Windows program")
-        << u"game"_s << QByteArray("MZ\x90\0\3\0") << true << true;
-    QTest::newRow("game is a text file") << u"game"_s << QByteArray("duke3d\r\n") << true << true;
-#else
-    QTest::newRow("game not executable") << u"game"_s << QByteArray("#!/bin/sh\n") << false << true;
-#endif
+        << u"game"_s << QByteArray("MZ\x90\0\3\0") << true << true
+        << u"{exe} cannot be started: "_s;
+    QTest::newRow("game is a text file")
+        << u"game"_s << QByteArray("duke3d\r\n") << true << true << u"{exe} cannot be started: "_s;
     QTest::newRow("game is not a program") << u"game"_s
                                            << QByteArray("\x7f"
                                                          "ELF garbage")
-                                           << true << true;
-    QTest::newRow("game is a folder") << u"game"_s << QByteArray("/") << false << true;
+                                           << true << true << u"{exe} cannot be started: "_s;
+#else
+    // The wrapper script saved without chmod +x.
+    QTest::newRow("game not executable") << u"game"_s << QByteArray("#!/bin/sh\n") << false << true
+                                         << u"{exe} is not executable. Make it so with chmod +x."_s;
+    QTest::newRow("game is not a program")
+        << u"game"_s
+        << QByteArray("\x7f"
+                      "ELF garbage")
+        << true << true
+        << u"{exe} cannot be started: it is not a program this system runs (Exec format error)."_s;
+    QTest::newRow("script's interpreter missing")
+        << u"game"_s << QByteArray("#! /opt/nowhere/sh -e\nexit 0\n") << true << true
+        << u"{exe} cannot be started: the interpreter its first line names, /opt/nowhere/sh, "
+           "does not exist."_s;
+    QTest::newRow("script with Windows line ends")
+        << u"game"_s << QByteArray("#!/bin/sh\r\nexit 0\r\n") << true << true
+        << u"the interpreter its first line names, /bin/sh\\r, does not exist."_s;
+#endif
+    QTest::newRow("game is a folder")
+        << u"game"_s << QByteArray("/") << false << true << u"{exe} is a folder, not a program."_s;
 }
 
 void TestMapLaunch::badConfiguration()
@@ -169,6 +197,7 @@ void TestMapLaunch::badConfiguration()
     QFETCH(QByteArray, game);
     QFETCH(bool, executable);
     QFETCH(bool, directoryChanges);
+    QFETCH(QString, says);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const KeepCurrentDirectory keep;
@@ -190,8 +219,11 @@ void TestMapLaunch::badConfiguration()
     values.RunPath = runPath.isEmpty() ? QString() : dir.filePath(runPath);
     quorvel::runtime::SystemProcessStarter starter;
     const QString before = QDir::currentPath();
-    QCOMPARE(quorvel::launchMap(values, dir.filePath(u"dukemaps"_s), u"e1l1.map"_s, starter),
-             quorvel::LaunchOutcome::ConfigurationFault);
+    const quorvel::LaunchResult result = quorvel::launchMap(values, dir.filePath(u"dukemaps"_s),
+                                                            u"e1l1.map"_s, starter);
+    QCOMPARE(result.outcome, quorvel::LaunchOutcome::ConfigurationFault);
+    says = nativePath(says.replace(u"{exe}"_s, exe).replace(u"{dir}"_s, dir.path()));
+    QVERIFY2(result.reason.contains(says), qPrintable(result.reason));
     // The change of directory happens before the start and stays when the start fails.
     QCOMPARE(QDir::currentPath(), directoryChanges ? dir.filePath(u"game"_s) : before);
 }
@@ -262,6 +294,55 @@ void TestMapLaunch::relativeFolderLaunchedTwice()
         QCOMPARE(QDir::currentPath(), game);
         fake.forget();
     }
+}
+
+void TestMapLaunch::gameThatEndsAtOnce_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("errorOutput");
+    QTest::newRow("failure with a message") << 3 << QByteArray("duke3d: no DUKE3D.GRP here\n");
+    QTest::newRow("failure in silence") << 1 << QByteArray();
+    QTest::newRow("success is not told") << 0 << QByteArray("all is well\n");
+}
+
+void TestMapLaunch::gameThatEndsAtOnce()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, errorOutput);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const KeepCurrentDirectory keep;
+    FakeGame fake(dir.path());
+    QVERIFY(fake.isInstalled());
+    QVERIFY(fake.endWith(status, errorOutput));
+    quorvel::Module1 values;
+    values.GameExe = u"duke3d.exe"_s;
+    values.RunPath = dir.path();
+    quorvel::runtime::SystemProcessStarter starter;
+    QObject window;
+    QList<quorvel::runtime::EarlyEnd> told;
+    starter.whenEndedEarly(&window, [&](const quorvel::runtime::EarlyEnd &end) { told << end; });
+    QCOMPARE(quorvel::launchMap(values, nativePath(u"/maps"_s), u"a.map"_s, starter),
+             quorvel::LaunchOutcome::Started);
+    QVERIFY(fake.waitForStart());
+    if (status == 0) {
+        // Nothing is told of it; a failing game started after it ended is the only one told.
+        fake.forget();
+        QVERIFY(fake.endWith(7, {}));
+        QCOMPARE(quorvel::launchMap(values, nativePath(u"/maps"_s), u"a.map"_s, starter),
+                 quorvel::LaunchOutcome::Started);
+        status = 7;
+        errorOutput.clear();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(told.size(), 1, 10000);
+    QCOMPARE(told[0].program, nativePath(fake.executable()));
+#ifdef Q_OS_WIN
+    QCOMPARE(told[0].status, u"exit code "_s + QString::number(status));
+    QCOMPARE(told[0].errorOutput, QString()); // a Windows game's error output is not kept
+#else
+    QCOMPARE(told[0].status, u"exit status "_s + QString::number(status));
+    QCOMPARE(told[0].errorOutput, QString::fromUtf8(errorOutput).trimmed());
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestMapLaunch)

@@ -10,7 +10,9 @@
 #include "windowfixture.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <cstdio>
@@ -22,6 +24,8 @@ class TestWayland : public QuorvelTestCase {
 private slots:
     void platformChosen();
     void windowsLook();
+    void messageBoxTitleIsWhole_data();
+    void messageBoxTitleIsWhole();
 };
 
 void TestWayland::platformChosen()
@@ -49,6 +53,51 @@ void TestWayland::windowsLook()
     QWindow *about = windows.form3().windowHandle();
     QVERIFY(about);
     QCOMPARE(about->transientParent(), wayland ? windows.form1().windowHandle() : nullptr);
+}
+
+void TestWayland::messageBoxTitleIsWhole_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("no map chosen") << u"Please choose a file."_s << u"Quorvel Error"_s;
+    QTest::newRow("no game chosen") << u"Please select Duke3d.exe file"_s << u"No file selected."_s;
+    QTest::newRow("launch failed") << u"Check Quorvel Configuration"_s << u"Quorvel Error"_s;
+}
+
+void TestWayland::messageBoxTitleIsWhole()
+{
+    if (QGuiApplication::platformName() != u"wayland")
+        QSKIP("under X the window manager draws the frame: tst_windowframe measures it");
+    QFETCH(QString, text);
+    QFETCH(QString, title);
+    // Measured while the box is up, then answered as a player would.
+    int width = 0;
+    int titleBar = 0;
+    QTimer look;
+    look.setInterval(20);
+    connect(&look, &QTimer::timeout, &look, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !QTest::qWaitForWindowExposed(box))
+            return;
+        look.stop();
+        width = box->width();
+        titleBar = box->windowHandle()->frameMargins().top();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    look.start();
+    quorvel::controls::SystemMessageBoxes().show(nullptr, text, title,
+                                                 quorvel::runtime::MessageIcon::None);
+    QVERIFY2(titleBar > 0, "Qt drew no frame for the box");
+    // Qt's frame draws the title at 14 pixels, centred over the whole width, and cuts it where
+    // its three buttons begin on the right, each about as wide as the bar is high.
+    QFont decoration = QApplication::font();
+    decoration.setPixelSize(14);
+    const int titleText = QFontMetrics(decoration).horizontalAdvance(title);
+    QVERIFY2(
+        width / 2 - 3 * titleBar >= titleText / 2,
+        qPrintable(
+            u"box %1 px wide, title %2 px, title bar %3 px high"_s.arg(width).arg(titleText).arg(
+                titleBar)));
 }
 
 int main(int argc, char *argv[])

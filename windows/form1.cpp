@@ -72,6 +72,19 @@ Form1::Form1(WindowSet &windows)
     // (configuration), F1 as the logo (about).
     connect(new QShortcut(Qt::Key_F2, this), &QShortcut::activated, this, &Form1::Image1_Click);
     connect(new QShortcut(Qt::Key_F1, this), &QShortcut::activated, this, &Form1::Image3_Click);
+    m_image1->setKey(Qt::Key_F2);
+    m_image3->setKey(Qt::Key_F1);
+
+    // A game that ends as soon as it has started, most often a wrapper script whose port is not
+    // there, is told with what it wrote: the player would otherwise see nothing at all.
+    m_windows.processes().whenEndedEarly(this, [this](const runtime::EarlyEnd &end) {
+        m_windows.messages().show(
+            this, tr("%1 ended right after it started, with %2.").arg(end.program, end.status),
+            QStringLiteral("Quorvel Error"), runtime::MessageIcon::Warning,
+            end.errorOutput.isEmpty()
+                ? QString()
+                : tr("It wrote on its error output:\n%1").arg(end.errorOutput));
+    });
 
     m_timer1.setInterval(3000);
     connect(&m_timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
@@ -118,7 +131,8 @@ void Form1::explainEmptyList(const QString &folder, bool listed, const QString &
     // this window when it closes, which would list again, which would box again.
     const QString shown = runtime::displayName(runtime::nativePath(folder));
     if (!listed)
-        m_file1->setPlaceholderText(tr("The maps folder %1 cannot be read: %2.").arg(shown, error));
+        m_file1->setPlaceholderText(tr("The maps folder %1 cannot be read: %2.")
+                                        .arg(shown, runtime::reasonInSentence(error)));
     else if (m_file1->fileNames().isEmpty())
         m_file1->setPlaceholderText(tr("There are no maps in %1.").arg(shown));
     else
@@ -127,15 +141,19 @@ void Form1::explainEmptyList(const QString &folder, bool listed, const QString &
 
 void Form1::Command1_Click()
 {
-    switch (launchMap(m_windows.values(), m_file1->path(), m_file1->fileName(),
-                      m_windows.processes())) {
+    const LaunchResult launched = launchMap(m_windows.values(), m_file1->path(),
+                                            m_file1->fileName(), m_windows.processes());
+    switch (launched.outcome) {
     case LaunchOutcome::Started:
         break;
     case LaunchOutcome::NoMapSelected:
         showError(QStringLiteral("Please choose a file."), runtime::MessageIcon::None);
         break;
     case LaunchOutcome::ConfigurationFault:
-        showError(QStringLiteral("Check Quorvel Configuration"), runtime::MessageIcon::Information);
+        // The box's text stays as it is; what was wrong stands beside it.
+        m_windows.messages().show(this, QStringLiteral("Check Quorvel Configuration"),
+                                  QStringLiteral("Quorvel Error"),
+                                  runtime::MessageIcon::Information, launched.reason);
         showConfiguration();
         break;
     }

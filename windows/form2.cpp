@@ -60,6 +60,9 @@ Form2::Form2(WindowSet &windows)
 
     m_text1->setObjectName(QStringLiteral("Text1"));
     m_text1->setAccessibleName(QStringLiteral("Duke Nukem 3D Path"));
+    // What is typed here would never be read, so nothing can be typed; the path can still be
+    // selected and copied, and the box keeps its look.
+    m_text1->setReadOnly(true);
     recolour(*m_text1, {{QPalette::Base, QColor(0xFF, 0xFF, 0xC0)}, {QPalette::Text, Qt::black}});
     place(m_text1, 120, 960, 3975, 285);
 
@@ -126,7 +129,8 @@ void Form2::Drive1_Change()
     if (!m_dir1->setPath(runtime::currentFolderOn(drive), &reason)) {
         // Back to the drive the directory list still shows, so the two agree.
         m_drive1->selectDriveOf(m_dir1->path());
-        showError(tr("The drive %1 cannot be read: %2.").arg(shownPath(drive), reason),
+        showError(tr("The drive %1 cannot be read: %2.")
+                      .arg(shownPath(drive), runtime::reasonInSentence(reason)),
                   runtime::MessageIcon::Warning);
     }
 }
@@ -134,7 +138,8 @@ void Form2::Drive1_Change()
 void Form2::folderFailed(const QString &folder, const QString &reason)
 {
     m_drive1->selectDriveOf(m_dir1->path());
-    showError(tr("The folder %1 cannot be opened: %2.").arg(shownPath(folder), reason),
+    showError(tr("The folder %1 cannot be opened: %2.")
+                  .arg(shownPath(folder), runtime::reasonInSentence(reason)),
               runtime::MessageIcon::Warning);
 }
 
@@ -158,13 +163,16 @@ void Form2::Command1_Click()
     const QString file = configfile::pathIn(values.StartDir);
     const runtime::WriteResult saved = configfile::write(file, values.DukePath);
     if (!saved.ok) {
-        showError(
-            tr("The game folder could not be saved in %1: %2.").arg(shownPath(file), saved.error),
-            runtime::MessageIcon::Warning);
+        showError(tr("The game folder could not be saved in %1: %2.")
+                      .arg(shownPath(file), runtime::reasonInSentence(saved.error)),
+                  runtime::MessageIcon::Warning);
         return;
     }
     m_text1->setText(runtime::displayName(values.DukePath));
     values.RunPath = values.DukePath;
+    // A saved folder shows only in the path box; a screen reader hears it from the button.
+    m_command1->setAccessibleDescription(
+        tr("Saved: the game folder is %1").arg(runtime::displayName(values.DukePath)));
 }
 
 void Form2::Command3_Click()

@@ -5,6 +5,9 @@
 //
 // On Windows the arguments are read back from the command line with CommandLineToArgvW, the
 // rules a Windows program's start-up code applies, so a name quoted wrongly shows up split.
+//
+// When ".fakegame-exit" lies beside it, the game then ends as a broken one would: with the
+// status on that file's first line, having written the rest of the file on its standard error.
 
 #ifdef _WIN32
 
@@ -13,6 +16,7 @@
 
 #  include <shellapi.h>
 
+#  include <cstdlib>
 #  include <string>
 
 namespace {
@@ -78,7 +82,25 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     CloseHandle(file);
     if (!ok || !MoveFileExW(part.c_str(), record.c_str(), MOVEFILE_REPLACE_EXISTING))
         return 1;
-    return 0;
+
+    const std::wstring exit = self.substr(0, self.find_last_of(L'\\') + 1) + L".fakegame-exit";
+    const HANDLE how = CreateFileW(exit.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (how == INVALID_HANDLE_VALUE)
+        return 0;
+    std::string told(65536, '\0');
+    DWORD got = 0;
+    ReadFile(how, told.data(), DWORD(told.size()), &got, nullptr);
+    CloseHandle(how);
+    told.resize(got);
+    const size_t lineEnd = told.find('\n');
+    const int status = std::atoi(told.substr(0, lineEnd).c_str());
+    const std::string text = lineEnd == std::string::npos ? std::string()
+                                                          : told.substr(lineEnd + 1);
+    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    if (error && error != INVALID_HANDLE_VALUE && !text.empty())
+        WriteFile(error, text.data(), DWORD(text.size()), &written, nullptr);
+    return status;
 }
 
 #else
@@ -113,7 +135,21 @@ int main(int argc, char **argv)
     const bool ok = std::fwrite(content.data(), 1, content.size(), file) == content.size();
     if (std::fclose(file) != 0 || !ok || std::rename(part.c_str(), record.c_str()) != 0)
         return 1;
-    return 0;
+
+    const std::string exit = record.substr(0, record.rfind('/') + 1) + ".fakegame-exit";
+    FILE *how = std::fopen(exit.c_str(), "rb");
+    if (!how)
+        return 0;
+    int status = 0;
+    if (std::fscanf(how, "%d", &status) != 1)
+        status = 0;
+    int c = std::fgetc(how);
+    while (c != EOF && c != '\n')
+        c = std::fgetc(how);
+    while ((c = std::fgetc(how)) != EOF)
+        std::fputc(c, stderr);
+    std::fclose(how);
+    return status;
 }
 
 #endif
