@@ -1,5 +1,9 @@
 #include "runtime/windowsystem.h"
 
+#ifdef Q_OS_WIN
+#  include <qt_windows.h>
+#endif
+
 namespace quorvel::runtime {
 
 QStringList windowFaces()
@@ -21,6 +25,26 @@ QStringList windowFaces()
 QStringList layoutFaces()
 {
     return {QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")};
+}
+
+bool canStartFrom(const QString &folder, const QString &program)
+{
+#ifdef Q_OS_WIN
+    // Lengths in UTF-16 units, as the system counts them, without the terminating null.
+    QString working = folder;
+    while (working.size() > 3 && (working.endsWith(u'\\') || working.endsWith(u'/')))
+        working.chop(1);
+    const bool root = working.endsWith(u'\\') || working.endsWith(u'/'); // "C:\"
+    const QString path = root ? working + program : working + u'\\' + program;
+    // The program's path must be shorter than MAX_PATH. The working folder must fit in MAX_PATH
+    // with a backslash at its end and the null: the program's path, one name longer, is the
+    // stricter of the two.
+    return path.size() < MAX_PATH;
+#else
+    Q_UNUSED(folder);
+    Q_UNUSED(program);
+    return true;
+#endif
 }
 
 } // namespace quorvel::runtime

@@ -1,6 +1,8 @@
-// What the system the windows run on asks of them: the faces their texts may be drawn in.
+// What the system the windows run on asks of them: the faces their texts may be drawn in, and
+// the longest folder Windows can start the game from.
 #pragma once
 
+#include <QString>
 #include <QStringList>
 
 namespace quorvel::runtime {
@@ -11,5 +13,11 @@ namespace quorvel::runtime {
 QStringList windowFaces();
 // The faces with those metrics (Arial's), for telling how many lines a caption is meant to take.
 QStringList layoutFaces();
+
+// Whether Windows can start `program` (a file name) from `folder`, in that folder as its working
+// folder. CreateProcessW takes neither a program path of MAX_PATH (260) characters or more nor a
+// working folder that with its closing backslash would not fit in MAX_PATH. Other systems have
+// no such limit: there it is always true.
+bool canStartFrom(const QString &folder, const QString &program);
 
 } // namespace quorvel::runtime

@@ -10,6 +10,7 @@
 #include "runtime/names.h"
 #include "runtime/paths.h"
 #include "runtime/volumes.h"
+#include "runtime/windowsystem.h"
 #include "windows/form1.h"
 #include "windows/windowset.h"
 
@@ -155,6 +156,14 @@ void Form2::Command1_Click()
         return;
     }
     Module1 &values = m_windows.values();
+    // A folder Windows cannot start the game from would make every launch fail.
+    if (!runtime::canStartFrom(values.DukePath, QString::fromUtf16(GameExecutable))) {
+        showError(tr("The path of %1 is too long for Windows to start the game from. Please "
+                     "choose a game folder with a shorter path.")
+                      .arg(shownPath(values.DukePath)),
+                  runtime::MessageIcon::Warning);
+        return;
+    }
     const QString file = configfile::pathIn(values.StartDir);
     const runtime::WriteResult saved = configfile::write(file, values.DukePath);
     if (!saved.ok) {
