@@ -202,6 +202,11 @@ wine_dpi() {
 # ---------------------------------------------------------------------------------------------
 # The zip, and a run of it on a machine with nothing else: a fresh Wine prefix, no Qt on PATH
 # ---------------------------------------------------------------------------------------------
+# Text files as Windows' own editors read them: every line ended by CR LF.
+crlf() {
+    sed 's/\r$//; s/$/\r/' "$1" >"$2"
+}
+
 make_zip() {
     local build=$1 zip=$2 name stage
     name=$(basename "$zip" .zip)
@@ -214,9 +219,9 @@ make_zip() {
         # Symbols are for debugging here; without them the zip is half the size.
         "$triplet-strip" --strip-unneeded "$stage/$name/$file"
     done <"$build/zip-files.txt"
-    # Named so that Windows opens them with a double-click.
-    cp README.md "$stage/$name/README.txt"
-    cp LICENSE "$stage/$name/LICENSE.txt"
+    # Named so that Windows opens them with a double-click, with Windows' line ends.
+    crlf README.md "$stage/$name/README.txt"
+    crlf LICENSE "$stage/$name/LICENSE.txt"
     # The same sources give the same zip: every date is the last commit's.
     local when
     when=$(git -C "$src" log -1 --format=%ct 2>/dev/null || date +%s)
