@@ -207,6 +207,56 @@ crlf() {
     sed 's/\r$//; s/$/\r/' "$1" >"$2"
 }
 
+# The Debian package a file of the build comes from, and its version: "name version".
+package_of() {
+    local package
+    package=$(dpkg -S "$(realpath "$1")" 2>/dev/null | head -n1 | cut -d: -f1)
+    [[ -n $package ]] || { echo "No Debian package holds $1" >&2; exit 1; }
+    echo "$package $(dpkg-query -W -f='${Version}' "$package")"
+}
+
+# CONTENTS.txt and licenses/ in the zip folder `$1`: every file the zip holds, its version and
+# where it comes from, and the licences that come with them, as Qt's LGPL and the GCC run-time
+# library's exception ask of whoever passes the zip on.
+write_contents() {
+    local stage=$1 qt_version qt runtime runtime_version winpthreads
+    # The version build_qt built, the host's own (it runs in a subshell of its own).
+    qt_version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev)
+    qt=${qt_version%%+*}
+    runtime=$(package_of "$("$triplet-g++-posix" -print-file-name=libstdc++-6.dll)")
+    winpthreads=$(package_of "$("$triplet-g++-posix" -print-file-name=libwinpthread-1.dll)")
+    runtime_version=${runtime#* }
+    mkdir -p "$stage/licenses"
+    crlf /usr/share/common-licenses/LGPL-3 "$stage/licenses/LGPL-3.txt"
+    crlf /usr/share/common-licenses/GPL-3 "$stage/licenses/GPL-3.txt"
+    crlf "/usr/share/doc/$(package_of /usr/lib/x86_64-linux-gnu/libQt6Core.so.6 | cut -d' ' -f1)/copyright" \
+        "$stage/licenses/Qt.txt"
+    crlf "/usr/share/doc/${runtime%% *}/copyright" "$stage/licenses/GCC-runtime.txt"
+    crlf "/usr/share/doc/${winpthreads%% *}/copyright" "$stage/licenses/mingw-w64.txt"
+    # One entry for each origin: the files, then what they are and their licence, indented.
+    local qt_files= gcc_files= file
+    while read -r file; do
+        case $file in
+            quorvel.exe | "") ;;
+            Qt6*.dll | platforms/* | styles/*) qt_files+="${qt_files:+, }${file//\//\\}" ;;
+            libstdc++-6.dll | libgcc_s_seh-1.dll | libwinpthread-1.dll) gcc_files+="${gcc_files:+, }$file" ;;
+            *) echo "CONTENTS.txt has no entry for $file" >&2; exit 1 ;;
+        esac
+    done <"$build/zip-files.txt"
+    entry() {
+        echo "$1"
+        echo "$2" | fold -s -w 92 | sed 's/ *$//; s/^/    /'
+    }
+    {
+        echo "Quorvel 1.0 for 64-bit Windows: the files of this zip, their versions and licences."
+        echo
+        entry "quorvel.exe" "Quorvel 1.0. MIT licence: LICENSE.txt."
+        entry "$qt_files" "Qt $qt, built unmodified for MinGW from Debian's qt6-base $qt_version source (apt-get source qt6-base=$qt_version). GNU LGPL version 3: licenses\\LGPL-3.txt, which adds to licenses\\GPL-3.txt. Qt's copyright notices: licenses\\Qt.txt."
+        entry "$gcc_files" "The GCC ${runtime_version%%-*} run-time library (Debian's ${runtime/ / }) and mingw-w64's winpthreads (Debian's ${winpthreads/ / }). The GCC run-time: GNU GPL version 3 with the GCC Runtime Library Exception 3.1, which lets it go with programs under any licence: licenses\\GPL-3.txt, and the exception with the notices in licenses\\GCC-runtime.txt. winpthreads: MIT (Expat) licence, in licenses\\mingw-w64.txt."
+        entry "README.txt, LICENSE.txt, CONTENTS.txt, licenses\\" "How to use Quorvel, its licence, this list, and the licences named here."
+    } | sed 's/$/\r/' >"$stage/CONTENTS.txt"
+}
+
 make_zip() {
     local build=$1 zip=$2 name stage
     name=$(basename "$zip" .zip)
@@ -222,6 +272,7 @@ make_zip() {
     # Named so that Windows opens them with a double-click, with Windows' line ends.
     crlf README.md "$stage/$name/README.txt"
     crlf LICENSE "$stage/$name/LICENSE.txt"
+    write_contents "$stage/$name"
     # The same sources give the same zip: every date is the last commit's.
     local when
     when=$(git -C "$src" log -1 --format=%ct 2>/dev/null || date +%s)
@@ -229,6 +280,40 @@ make_zip() {
     rm -f "$zip"
     (cd "$stage" && find "$name" -print0 | LC_ALL=C sort -z | xargs -0 zip -X -q -D "$zip")
     rm -rf "$stage"
+}
+
+# What the zip must hold besides the programs: every text file with CR LF line ends only, and a
+# CONTENTS.txt that names every file of the zip, with the licences it names beside it.
+check_zip_contents() {
+    local zip=$1 scratch
+    scratch=$(mktemp -d)
+    (
+        trap 'rm -rf "$scratch"' EXIT
+        cd "$scratch" && unzip -q "$zip"
+        local folder text file licence
+        folder=$(find "$scratch" -mindepth 1 -maxdepth 1 -type d)
+        while read -r text; do
+            if [[ $(grep -c $'\r$' "$text") -ne $(wc -l <"$text") ]] || [[ ! -s $text ]]; then
+                echo "FAIL: ${text#"$folder"/} has lines that do not end in CR LF" >&2
+                exit 1
+            fi
+        done < <(find "$folder" -name '*.txt')
+        while read -r file; do
+            [[ -n $file ]] || continue
+            [[ -f $folder/$file ]] || { echo "FAIL: $file is not in the zip" >&2; exit 1; }
+            grep -qF "${file//\//\\}" "$folder/CONTENTS.txt" \
+                || { echo "FAIL: CONTENTS.txt does not name $file" >&2; exit 1; }
+        done <"$build/zip-files.txt"
+        while read -r licence; do
+            [[ -s $folder/${licence//\\//} ]] \
+                || { echo "FAIL: CONTENTS.txt names $licence, which the zip lacks" >&2; exit 1; }
+        done < <(grep -o 'licenses\\[A-Za-z0-9-]*\.txt\|LICENSE\.txt' "$folder/CONTENTS.txt" | sort -u)
+        grep -q "GCC Runtime Library Exception" "$folder/licenses/GCC-runtime.txt" \
+            || { echo "FAIL: the GCC run-time's exception is not in the zip" >&2; exit 1; }
+        grep -q "GNU LESSER GENERAL PUBLIC LICENSE" "$folder/licenses/LGPL-3.txt" \
+            || { echo "FAIL: the LGPL is not in the zip" >&2; exit 1; }
+        echo "The zip names what it holds: CONTENTS.txt, licenses/, CR LF line ends"
+    )
 }
 
 # Unpacks `zip` into an empty folder and starts it there in a new Wine prefix with no WINEPATH:
@@ -394,6 +479,7 @@ done
 zip=$src/build/quorvel-1.0-windows-x64.zip
 make_zip "$build" "$zip"
 echo "Wrote $zip ($(du -h "$zip" | cut -f1))"
+check_zip_contents "$zip"
 check_zip "$zip" "$build/zip-first-run.png"
 for dpi in 96 144; do
     wine_fonts_screenshots "$zip" "$dpi" "$build/screenshots-wine-fonts-$dpi"
