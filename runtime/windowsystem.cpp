@@ -47,4 +47,15 @@ bool canStartFrom(const QString &folder, const QString &program)
 #endif
 }
 
+qsizetype longestFolderToStartFrom(const QString &program)
+{
+#ifdef Q_OS_WIN
+    // The folder, a backslash and the program's name, shorter than MAX_PATH.
+    return MAX_PATH - 2 - program.size();
+#else
+    Q_UNUSED(program);
+    return -1;
+#endif
+}
+
 } // namespace quorvel::runtime

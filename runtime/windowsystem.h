@@ -19,5 +19,8 @@ QStringList layoutFaces();
 // working folder that with its closing backslash would not fit in MAX_PATH. Other systems have
 // no such limit: there it is always true.
 bool canStartFrom(const QString &folder, const QString &program);
+// The most characters a folder (not a root) that Windows can start `program` from has: 248 for
+// "duke3d.exe". -1 on other systems.
+qsizetype longestFolderToStartFrom(const QString &program);
 
 } // namespace quorvel::runtime

@@ -207,7 +207,10 @@ void TestWindowsFiles::updateRefusesFolderTooLongToStart()
         QCOMPARE(messages.shown.size(), 1);
         QVERIFY2(messages.shown[0].text.contains(u"too long for Windows to start the game from"_s),
                  qPrintable(messages.shown[0].text));
-        QVERIFY2(messages.shown[0].text.contains(folder), qPrintable(messages.shown[0].text));
+        QVERIFY2(messages.shown[0].text.contains(u"has %1 characters"_s.arg(folder.size())),
+                 qPrintable(messages.shown[0].text));
+        QVERIFY2(messages.shown[0].text.contains(u"at most 248"_s),
+                 qPrintable(messages.shown[0].text));
         QCOMPARE(messages.shown[0].icon, quorvel::runtime::MessageIcon::Warning);
         QCOMPARE(readFile(quorvel.ini), before);
         QCOMPARE(windows.values().RunPath, runPath);

@@ -157,10 +157,14 @@ void Form2::Command1_Click()
     }
     Module1 &values = m_windows.values();
     // A folder Windows cannot start the game from would make every launch fail.
-    if (!runtime::canStartFrom(values.DukePath, QString::fromUtf16(GameExecutable))) {
-        showError(tr("The path of %1 is too long for Windows to start the game from. Please "
-                     "choose a game folder with a shorter path.")
-                      .arg(shownPath(values.DukePath)),
+    // The folder is not named: a name too long to wrap would be cut in the box.
+    const QString game = QString::fromUtf16(GameExecutable);
+    if (!runtime::canStartFrom(values.DukePath, game)) {
+        showError(tr("The game folder's path is too long for Windows to start the game from: it "
+                     "has %1 characters, and Windows takes at most %2. Please choose a game "
+                     "folder with a shorter path.")
+                      .arg(runtime::nativePath(values.DukePath).size())
+                      .arg(runtime::longestFolderToStartFrom(game)),
                   runtime::MessageIcon::Warning);
         return;
     }
