@@ -15,6 +15,11 @@
 #include <QLabel>
 #include <QRawFont>
 #include <QTest>
+#include <QTimer>
+
+#ifdef Q_OS_WIN
+#  include <qt_windows.h>
+#endif
 
 using namespace Qt::StringLiterals;
 using quorvel::windows::WindowSet;
@@ -26,7 +31,41 @@ private slots:
     void controlsInPlace();
     void listTextInWindowFaces_data();
     void listTextInWindowFaces();
+    void messageTitleWhole_data();
+    void messageTitleWhole();
 };
+
+namespace {
+
+#ifdef Q_OS_WIN
+// How wide `title` is in the font Windows draws window titles in, and how much of the title bar
+// of `window` is left for it beside the window's icon and its close button, in pixels.
+std::pair<int, int> titleAndRoom(HWND window, const QString &title)
+{
+    const UINT dpi = GetDpiForWindow(window);
+    NONCLIENTMETRICSW metrics = {};
+    metrics.cbSize = sizeof metrics;
+    SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi);
+    const HFONT font = CreateFontIndirectW(&metrics.lfCaptionFont);
+    const HDC dc = GetDC(window);
+    const HGDIOBJ old = SelectObject(dc, font);
+    SIZE extent = {};
+    GetTextExtentPoint32W(dc, reinterpret_cast<const wchar_t *>(title.utf16()), int(title.size()),
+                          &extent);
+    SelectObject(dc, old);
+    ReleaseDC(window, dc);
+    DeleteObject(font);
+    RECT client = {};
+    GetClientRect(window, &client);
+    // The icon with a margin either side; the close button as wide as Windows 10 and 11 draw it,
+    // about twice the width the metrics give.
+    const int icon = GetSystemMetricsForDpi(SM_CXSMICON, dpi) * 3 / 2;
+    const int close = metrics.iCaptionWidth * 2;
+    return {int(extent.cx), int(client.right - client.left) - icon - close};
+}
+#endif
+
+} // namespace
 
 void TestLayout::controlsInPlace_data()
 {
@@ -169,6 +208,47 @@ void TestLayout::listTextInWindowFaces()
             qPrintable(u"%1 drawn in %2, not one of %3"_s.arg(
                 QFontDatabase::writingSystemName(script), drawn, font.families().join(u", "))));
     }
+}
+
+void TestLayout::messageTitleWhole_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("no map chosen") << u"Quorvel Error"_s << u"Please choose a file."_s;
+    QTest::newRow("no game chosen") << u"No file selected."_s << u"Please select Duke3d.exe file"_s;
+    // The box is sized for its text: a title longer than its text needs room of its own.
+    QTest::newRow("title longer than the text") << u"No file selected."_s << u"OK"_s;
+}
+
+void TestLayout::messageTitleWhole()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+#ifndef Q_OS_WIN
+    Q_UNUSED(title);
+    Q_UNUSED(text);
+    QSKIP("the window manager draws the title here; tst_windowframe checks it under openbox");
+#else
+    if (QGuiApplication::platformName() != u"windows"_s)
+        QSKIP("Windows draws the title bar only on its own platform");
+    std::pair<int, int> measured{-1, -1};
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        QWidget *box = QApplication::activeModalWidget();
+        if (!box || !box->isVisible())
+            return;
+        poll.stop();
+        measured = titleAndRoom(reinterpret_cast<HWND>(box->winId()), title);
+        box->close();
+    });
+    poll.start(20);
+    quorvel::controls::SystemMessageBoxes().show(nullptr, text, title,
+                                                 quorvel::runtime::MessageIcon::Warning);
+    const auto [needed, room] = measured;
+    QVERIFY(needed > 0);
+    QVERIFY2(needed <= room,
+             qPrintable(u"the title needs %1 pixels, its bar has %2"_s.arg(needed).arg(room)));
+#endif
 }
 
 QTEST_MAIN(TestLayout)
