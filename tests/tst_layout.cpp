@@ -1,5 +1,6 @@
-// Every control at its place in twips, at the display's scale, with its caption whole, in the
-// face its font names.
+// Every control at its place in twips, at the display's scale, with its caption whole (not cut,
+// not wrapped onto more lines than the layout means), in the face its font names; the lists'
+// text in the windows' own sans-serif faces, whatever the script.
 #include "controls/controls.h"
 #include "windows/form1.h"
 #include "windows/form2.h"
@@ -9,9 +10,16 @@
 #include "windowfixture.h"
 
 #include <QAbstractButton>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
+#include <QRawFont>
 #include <QTest>
+#include <QTimer>
+
+#ifdef Q_OS_WIN
+#  include <qt_windows.h>
+#endif
 
 using namespace Qt::StringLiterals;
 using quorvel::windows::WindowSet;
@@ -21,25 +29,63 @@ class TestLayout : public QuorvelTestCase {
 private slots:
     void controlsInPlace_data();
     void controlsInPlace();
+    void listTextInWindowFaces_data();
+    void listTextInWindowFaces();
+    void messageTitleWhole_data();
+    void messageTitleWhole();
 };
+
+namespace {
+
+#ifdef Q_OS_WIN
+// How wide `title` is in the font Windows draws window titles in, and how much of the title bar
+// of `window` is left for it beside the window's icon and its close button, in pixels.
+std::pair<int, int> titleAndRoom(HWND window, const QString &title)
+{
+    const UINT dpi = GetDpiForWindow(window);
+    NONCLIENTMETRICSW metrics = {};
+    metrics.cbSize = sizeof metrics;
+    SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi);
+    const HFONT font = CreateFontIndirectW(&metrics.lfCaptionFont);
+    const HDC dc = GetDC(window);
+    const HGDIOBJ old = SelectObject(dc, font);
+    SIZE extent = {};
+    GetTextExtentPoint32W(dc, reinterpret_cast<const wchar_t *>(title.utf16()), int(title.size()),
+                          &extent);
+    SelectObject(dc, old);
+    ReleaseDC(window, dc);
+    DeleteObject(font);
+    RECT client = {};
+    GetClientRect(window, &client);
+    // The icon with a margin either side; the close button as wide as Windows 10 and 11 draw it,
+    // about twice the width the metrics give.
+    const int icon = GetSystemMetricsForDpi(SM_CXSMICON, dpi) * 3 / 2;
+    const int close = metrics.iCaptionWidth * 2;
+    return {int(extent.cx), int(client.right - client.left) - icon - close};
+}
+#endif
+
+} // namespace
 
 void TestLayout::controlsInPlace_data()
 {
     QTest::addColumn<QString>("form");
     QTest::addColumn<QString>("name"); // "" for the window's client area
     QTest::addColumn<QRect>("twips");
+    QTest::addColumn<int>("lines"); // a button's caption: on how many lines the layout means it
 
-    const auto row = [](const char *form, const char *name, int l, int t, int w, int h) {
+    const auto row = [](const char *form, const char *name, int l, int t, int w, int h,
+                        int lines = 0) {
         QTest::addRow("%s.%s", form, *name ? name : "client")
-            << QString::fromLatin1(form) << QString::fromLatin1(name) << QRect(l, t, w, h);
+            << QString::fromLatin1(form) << QString::fromLatin1(name) << QRect(l, t, w, h) << lines;
     };
     row("Form1", "", 0, 0, 4845, 5055);
     row("Form1", "Image1", 120, 120, 4605, 2610);
     row("Form1", "Label1", 1620, 2520, 1695, 255);
-    row("Form1", "Command1", 240, 2880, 1935, 675);
+    row("Form1", "Command1", 240, 2880, 1935, 675, 1);
     row("Form1", "File1", 2640, 2880, 1935, 1845);
     row("Form1", "Image3", 360, 3600, 1770, 690);
-    row("Form1", "Command2", 480, 4200, 1455, 495);
+    row("Form1", "Command2", 480, 4200, 1455, 495, 1);
     row("Form2", "", 0, 0, 4230, 4275);
     row("Form2", "Label3", 1920, 120, 2295, 375);
     row("Form2", "Label1", 120, 720, 1695, 375);
@@ -47,8 +93,8 @@ void TestLayout::controlsInPlace_data()
     row("Form2", "Drive1", 120, 1320, 1935, 315);
     row("Form2", "Dir1", 120, 1800, 1935, 1215);
     row("Form2", "File1", 2160, 1320, 1935, 1065);
-    row("Form2", "Command1", 2160, 2520, 1935, 495);
-    row("Form2", "Command3", 1560, 3480, 1215, 645);
+    row("Form2", "Command1", 2160, 2520, 1935, 495, 1);
+    row("Form2", "Command3", 1560, 3480, 1215, 645, 2);
     row("Form3", "", 0, 0, 3360, 2490);
     row("Form3", "Image1", 0, 360, 1770, 690);
     row("Form3", "Image3", 1800, 240, 1305, 1725);
@@ -63,10 +109,13 @@ void TestLayout::controlsInPlace()
     QFETCH(QString, form);
     QFETCH(QString, name);
     QFETCH(QRect, twips);
+    QFETCH(int, lines);
     QuorvelIn<> quorvel;
     QVERIFY(quorvel.start());
     auto &[starter, messages, windows] = quorvel.run;
     QWidget *window = &formNamed(windows, form);
+    // As it is when first shown, hidden or not.
+    window->ensurePolished();
     QWidget *widget = name.isEmpty() ? window : control<QWidget>(*window, name);
     QVERIFY(widget);
 
@@ -98,8 +147,13 @@ void TestLayout::controlsInPlace()
 
     // The caption fits its control.
     if (const auto *button = qobject_cast<quorvel::controls::CommandButton *>(widget)) {
-        QVERIFY2(button->captionArea().contains(button->captionBounds()),
-                 qPrintable(button->text()));
+        const QRect caption = button->captionBounds();
+        QVERIFY2(button->captionArea().contains(caption), qPrintable(button->text()));
+        const QFontMetrics metrics = button->fontMetrics();
+        const int shown = (caption.height() + metrics.leading()) / metrics.lineSpacing();
+        QVERIFY2(shown == lines, qPrintable(u"%1 on %2 lines in %3"_s.arg(button->text())
+                                                .arg(shown)
+                                                .arg(QFontInfo(button->font()).family())));
     } else if (const auto *label = qobject_cast<QLabel *>(widget);
                label && !label->text().isEmpty()) {
         const QRect text = label->fontMetrics().boundingRect(label->text());
@@ -118,6 +172,83 @@ void TestLayout::controlsInPlace()
         QVERIFY(picture->contentsRect().height()
                 >= picture->pixmap().deviceIndependentSize().height());
     }
+}
+
+void TestLayout::listTextInWindowFaces_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("map list") << u"Form1"_s << u"File1"_s;
+    QTest::newRow("folder list") << u"Form2"_s << u"Dir1"_s;
+    QTest::newRow("game list") << u"Form2"_s << u"File1"_s;
+    QTest::newRow("drive list") << u"Form2"_s << u"Drive1"_s;
+}
+
+void TestLayout::listTextInWindowFaces()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, name);
+    QuorvelIn<> quorvel;
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
+    QWidget *window = &formNamed(windows, form);
+    window->ensurePolished();
+    const QWidget *list = control<QWidget>(*window, name);
+    QVERIFY(list);
+    const QFont font = list->font();
+    if (font.families().isEmpty())
+        QSKIP("none of the window faces is installed: the system's own sans-serif draws all");
+    // A name in Latin, Cyrillic or Greek letters is drawn in one of the window's faces, never in
+    // a face the system falls back to (a serif one, on Wine).
+    for (const auto script :
+         {QFontDatabase::Latin, QFontDatabase::Cyrillic, QFontDatabase::Greek}) {
+        const QString drawn = QRawFont::fromFont(font, script).familyName();
+        QVERIFY2(
+            font.families().contains(drawn, Qt::CaseInsensitive),
+            qPrintable(u"%1 drawn in %2, not one of %3"_s.arg(
+                QFontDatabase::writingSystemName(script), drawn, font.families().join(u", "))));
+    }
+}
+
+void TestLayout::messageTitleWhole_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("no map chosen") << u"Quorvel Error"_s << u"Please choose a file."_s;
+    QTest::newRow("no game chosen") << u"No file selected."_s << u"Please select Duke3d.exe file"_s;
+    // The box is sized for its text: a title longer than its text needs room of its own.
+    QTest::newRow("title longer than the text") << u"No file selected."_s << u"OK"_s;
+}
+
+void TestLayout::messageTitleWhole()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+#ifndef Q_OS_WIN
+    Q_UNUSED(title);
+    Q_UNUSED(text);
+    QSKIP("the window manager draws the title here; tst_windowframe checks it under openbox");
+#else
+    if (QGuiApplication::platformName() != u"windows"_s)
+        QSKIP("Windows draws the title bar only on its own platform");
+    std::pair<int, int> measured{-1, -1};
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        QWidget *box = QApplication::activeModalWidget();
+        if (!box || !box->isVisible())
+            return;
+        poll.stop();
+        measured = titleAndRoom(reinterpret_cast<HWND>(box->winId()), title);
+        box->close();
+    });
+    poll.start(20);
+    quorvel::controls::SystemMessageBoxes().show(nullptr, text, title,
+                                                 quorvel::runtime::MessageIcon::Warning);
+    const auto [needed, room] = measured;
+    QVERIFY(needed > 0);
+    QVERIFY2(needed <= room,
+             qPrintable(u"the title needs %1 pixels, its bar has %2"_s.arg(needed).arg(room)));
+#endif
 }
 
 QTEST_MAIN(TestLayout)

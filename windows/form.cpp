@@ -6,10 +6,13 @@
 
 #include "controls/controls.h"
 #include "runtime/desktop/display.h"
+#include "runtime/windowsystem.h"
 
 #include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QFontDatabase>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QScreen>
 
 #include <algorithm>
@@ -49,34 +52,82 @@ Form::Form(WindowSet &windows, const QString &name, const QString &title, QSize 
 
 namespace {
 
-// The first of the faces the windows ask for that this system has, looked up once for the run.
-// A font naming only that face is matched at once; a list that starts with a face the system
+// The faces of `wanted` that this system has, in the same order, looked up once for the run.
+// A font naming only faces the system has is matched at once; one that names a face the system
 // lacks makes the font database look for substitutes of that face first, on every new size.
-const QString &windowFontFamily()
+QStringList installedFaces(const QStringList &wanted)
 {
-    static const QString family = [] {
-        // QFontDatabase::hasFamily would also ask fontconfig to substitute every name tried,
-        // which costs more than reading the whole list once. The list adds " [foundry]" to a
-        // name that more than one foundry makes.
-        const QStringList installed = QFontDatabase::families();
-        const auto has = [&installed](QStringView face) {
-            return std::any_of(installed.begin(), installed.end(), [face](const QString &name) {
-                return QStringView(name)
-                           .left(name.indexOf(u" ["))
-                           .compare(face, Qt::CaseInsensitive)
-                       == 0;
-            });
-        };
-        // Liberation Sans has the metrics of the usual Windows sans-serif and is what the set-up
-        // installs; the others are for systems without it.
-        for (const auto *face :
-             {u"MS Sans Serif", u"Liberation Sans", u"Arimo", u"Arial", u"DejaVu Sans"}) {
-            if (has(face))
-                return QString::fromUtf16(face);
-        }
-        return QString(); // none of them: the system's own sans-serif
+    // QFontDatabase::hasFamily would also ask fontconfig to substitute every name tried,
+    // which costs more than reading the whole list once. The list adds " [foundry]" to a
+    // name that more than one foundry makes.
+    const QStringList installed = QFontDatabase::families();
+    QStringList faces;
+    for (const QString &face : wanted) {
+        const bool has = std::any_of(installed.begin(), installed.end(),
+                                     [&face](const QString &name) {
+                                         return QStringView(name)
+                                                    .left(name.indexOf(u" ["))
+                                                    .compare(face, Qt::CaseInsensitive)
+                                                == 0;
+                                     });
+        if (has)
+            faces.append(face);
+    }
+    return faces;
+}
+
+// The faces the windows may use, best first; none of them installed: the system's sans-serif.
+const QStringList &windowFaces()
+{
+    static const QStringList faces = installedFaces(runtime::windowFaces());
+    return faces;
+}
+
+// The face with the metrics the layout was measured in, where the system has one.
+const QString &layoutFace()
+{
+    static const QString face = [] {
+        const QStringList faces = installedFaces(runtime::layoutFaces());
+        return faces.isEmpty() ? QString() : faces.first();
     }();
-    return family;
+    return face;
+}
+
+// How many lines a button's caption takes in `font`, wrapped between words as the button draws
+// it, centred.
+int captionLines(const controls::CommandButton &button, const QFont &font)
+{
+    const QFontMetrics metrics(font, &button);
+    const QRect bounds = metrics.boundingRect(button.captionArea(),
+                                              Qt::AlignCenter | Qt::TextWordWrap, button.text());
+    return std::max(1, (bounds.height() + metrics.leading()) / metrics.lineSpacing());
+}
+
+// Whether every caption of `window` is whole in the fonts its controls have now: a label's
+// text on one line inside the label, a button's inside the button and on no more lines than in
+// the face the layout was measured in.
+bool captionsWhole(const QWidget &window)
+{
+    const auto children = window.findChildren<QWidget *>();
+    for (const QWidget *child : children) {
+        if (const auto *button = qobject_cast<const controls::CommandButton *>(child)) {
+            if (!button->captionArea().contains(button->captionBounds()))
+                return false;
+            if (!layoutFace().isEmpty()) {
+                QFont measured = button->font();
+                measured.setFamilies({layoutFace()});
+                if (captionLines(*button, button->font()) > captionLines(*button, measured))
+                    return false;
+            }
+        } else if (const auto *label = qobject_cast<const QLabel *>(child);
+                   label && !label->text().isEmpty()) {
+            const QFontMetrics metrics = label->fontMetrics();
+            if (metrics.boundingRect(label->text()).width() > label->contentsRect().width()
+                || metrics.height() > label->contentsRect().height())
+                return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -84,11 +135,52 @@ const QString &windowFontFamily()
 QFont Form::defaultFont(qreal pointSize)
 {
     QFont font;
-    if (!windowFontFamily().isEmpty())
-        font.setFamily(windowFontFamily());
+    // The faces after the first are where the first has no letter for a character (Cyrillic,
+    // say): a sans-serif of ours before whatever the system would pick.
+    if (!windowFaces().isEmpty())
+        font.setFamilies(windowFaces());
     font.setPointSizeF(pointSize);
     font.setStyleHint(QFont::SansSerif);
     return font;
+}
+
+bool Form::event(QEvent *event)
+{
+    // Before it is first shown, the controls all made: the face is chosen for its captions.
+    if (event->type() == QEvent::Polish)
+        fitCaptions();
+    return QWidget::event(event);
+}
+
+void Form::fitCaptions()
+{
+    const QStringList &faces = windowFaces();
+    for (qsizetype first = 0; first < faces.size(); ++first) {
+        useFaces(faces.mid(first));
+        if (captionsWhole(*this))
+            return;
+    }
+    // None fits: the face the windows are meant to have.
+    useFaces(faces);
+}
+
+void Form::useFaces(const QStringList &faces)
+{
+    if (faces.isEmpty() || font().families() == faces)
+        return;
+    const QStringList old = font().families();
+    // The controls with a size of their own (a title, say) keep it and take the faces too.
+    const auto children = findChildren<QWidget *>();
+    for (QWidget *child : children) {
+        if (child->testAttribute(Qt::WA_SetFont) && child->font().families() == old) {
+            QFont font = child->font();
+            font.setFamilies(faces);
+            child->setFont(font);
+        }
+    }
+    QFont font = this->font();
+    font.setFamilies(faces);
+    setFont(font);
 }
 
 void Form::place(QWidget *control, int left, int top, int width, int height) const

@@ -39,7 +39,8 @@ public:
     // Runs each time the window becomes Quorvel's active window.
     virtual void Form_Activate() {}
 
-    // The default window font: "MS Sans Serif", or the closest sans-serif this system has.
+    // The default window font: "MS Sans Serif", or the closest sans-serif this system has. The
+    // window may take another of its faces once its controls are made (fitCaptions).
     static QFont defaultFont(qreal pointSize = 8.25);
 
 protected:
@@ -55,10 +56,18 @@ protected:
     void showError(const QString &text, runtime::MessageIcon icon,
                    const QString &title = QStringLiteral("Quorvel Error"));
 
+    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
 
     WindowSet &m_windows;
+
+private:
+    // The first of the window faces in which every caption, label and button text is whole
+    // (not cut, not wrapped more than the layout means), for the window and its controls.
+    void fitCaptions();
+    // `faces` for the window and for every control that has the window's faces.
+    void useFaces(const QStringList &faces);
 };
 
 } // namespace quorvel::windows

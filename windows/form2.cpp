@@ -10,6 +10,7 @@
 #include "runtime/names.h"
 #include "runtime/paths.h"
 #include "runtime/volumes.h"
+#include "runtime/windowsystem.h"
 #include "windows/form1.h"
 #include "windows/windowset.h"
 
@@ -160,6 +161,18 @@ void Form2::Command1_Click()
         return;
     }
     Module1 &values = m_windows.values();
+    // A folder Windows cannot start the game from would make every launch fail.
+    // The folder is not named: a name too long to wrap would be cut in the box.
+    const QString game = QString::fromUtf16(GameExecutable);
+    if (!runtime::canStartFrom(values.DukePath, game)) {
+        showError(tr("The game folder's path is too long for Windows to start the game from: it "
+                     "has %1 characters, and Windows takes at most %2. Please choose a game "
+                     "folder with a shorter path.")
+                      .arg(runtime::nativePath(values.DukePath).size())
+                      .arg(runtime::longestFolderToStartFrom(game)),
+                  runtime::MessageIcon::Warning);
+        return;
+    }
     const QString file = configfile::pathIn(values.StartDir);
     const runtime::WriteResult saved = configfile::write(file, values.DukePath);
     if (!saved.ok) {
