@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs atspi_check.py against the program on a D-Bus session of its own, where the AT-SPI bus
+# Runs atspi_check.py against the program on a D-Bus session and an X server of its own, where
 # starts on demand as on a desktop. Skips (77) with the reason where the machine has no AT-SPI.
 # Usage: with_atspi.sh QUORVEL
 set -euo pipefail
@@ -8,5 +8,10 @@ python=/usr/bin/python3
 command -v dbus-run-session >/dev/null || { echo "skipped: no dbus-run-session (package dbus-daemon)"; exit 77; }
 "$python" -c 'import pyatspi' 2>/dev/null || { echo "skipped: no pyatspi (package python3-pyatspi)"; exit 77; }
 [[ -e /usr/share/dbus-1/services/org.a11y.Bus.service ]] || { echo "skipped: no AT-SPI bus (package at-spi2-core)"; exit 77; }
-[[ -n ${DISPLAY:-} ]] || { echo "skipped: no X server in DISPLAY"; exit 77; }
-exec dbus-run-session -- "$python" "$here/atspi_check.py" "$1"
+command -v Xvfb >/dev/null || { echo "skipped: no Xvfb (package xvfb)"; exit 77; }
+# An X server of its own: the check types on the keyboard, and the keys go to whichever window
+# has the focus, which on a display shared with other tests may be theirs.
+source "$here/../tools/xvfb.sh"
+trap stop_xvfb EXIT
+start_xvfb
+dbus-run-session -- "$python" "$here/atspi_check.py" "$1"
