@@ -20,16 +20,16 @@ int main(int argc, char *argv[])
     }
     using namespace quorvel::desktop;
     // Qt would abort where there is no display: say so in one line instead.
-    const DisplayChoice display = chooseDisplay(findDisplays(argc, argv));
-    if (const std::string problem = displayProblem(display); !problem.empty()) {
-        std::fprintf(stderr, "%s\n", problem.c_str());
+    DisplayStart display(argc, argv);
+    if (!display.problem().empty()) {
+        std::fprintf(stderr, "%s\n", display.problem().c_str());
         return 1;
     }
-    QtArguments arguments(argc, argv, display);
 
     // The fonts' configuration is read while Qt connects to the display.
     FontConfigurationReader fonts;
-    QApplication app(arguments.argc(), arguments.argv());
+    QApplication app(argc, argv);
+    display.started();
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     QApplication::setApplicationVersion(QString::fromLatin1(quorvel::Version));
     QApplication::setDesktopFileName(QStringLiteral("org.orsiveth.Quorvel"));

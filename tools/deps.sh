@@ -14,7 +14,9 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libxcb1-dev li
           libx11-dev libxdamage-dev fonts-liberation python3-minimal)
 case "${1:-run}" in
 test)
-    packages+=(xvfb xauth x11-xserver-utils desktop-file-utils appstream clang libclang-rt-14-dev)
+    # x11-utils: xwininfo, with which a test finds Quorvel's window on an X server of its own.
+    packages+=(xvfb xauth x11-xserver-utils x11-utils desktop-file-utils appstream clang
+               libclang-rt-14-dev)
     # The layout check of the C++ sources (tools/format.sh): clang-format of Debian 12 itself.
     packages+=(clang-format-14)
     # The package test: dpkg-buildflags for the hardening flags, dpkg-shlibdeps, and lintian.
