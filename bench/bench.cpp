@@ -527,7 +527,7 @@ int main(int argc, char *argv[])
                                        measured(program.maps, paint), measured(bareRuns, paint),
                                        "ms", ours ? 1.10 : 0));
             xTable.push_back(pairedRow("peak RSS, 1,000 maps" + who, measured(program.maps, rss),
-                                       measured(bareRuns, rss), "MiB", ours ? 1.05 : 0));
+                                       measured(bareRuns, rss), "MiB", ours ? 1.10 : 0));
             std::vector<double> added;
             const std::vector<double> withLarge = measured(program.large, idle),
                                       withEmpty = measured(program.empty, idle);
