@@ -4,12 +4,10 @@
 #include "core/commandline.h"
 #include "runtime/desktop/display.h"
 #include "runtime/desktop/fonts.h"
-#include "runtime/desktop/heap.h"
 #include "runtime/process.h"
 #include "windows/windowset.h"
 
 #include <QApplication>
-#include <QThreadPool>
 
 #include <cstdio>
 
@@ -19,24 +17,17 @@ int main(int argc, char *argv[])
     if (const auto answer = quorvel::commandLineAnswer(argc, argv))
         return quorvel::printAnswer(*answer) ? 0 : 1;
     using namespace quorvel::desktop;
-    shareOneHeap();
     // Qt would abort where there is no display: say so in one line instead.
-    const DisplayChoice display = chooseDisplay(findDisplays(argc, argv));
-    if (const std::string problem = displayProblem(display); !problem.empty()) {
-        std::fprintf(stderr, "%s\n", problem.c_str());
+    DisplayStart display(argc, argv);
+    if (!display.problem().empty()) {
+        std::fprintf(stderr, "%s\n", display.problem().c_str());
         return 1;
     }
-    QtArguments arguments(argc, argv, display);
 
     // The fonts' configuration is read while Qt connects to the display.
     FontConfigurationReader fonts;
-    QApplication app(arguments.argc(), arguments.argv());
-    // Qt's raster engine cuts a tall shaded fill into pieces for the global thread pool, one
-    // thread per piece, and waits for them: the shaded groove of the list's scroll bar started
-    // two threads at the first paint, and on a busy machine the paint waited for both to be
-    // scheduled. The program runs nothing else on that pool, so one thread does the pieces in
-    // turn; the pixels are the same.
-    QThreadPool::globalInstance()->setMaxThreadCount(1);
+    QApplication app(argc, argv);
+    display.started();
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     QApplication::setApplicationVersion(QString::fromLatin1(quorvel::Version));
     QApplication::setDesktopFileName(QStringLiteral("org.orsiveth.Quorvel"));

@@ -16,7 +16,6 @@ Makes every picture and text file in this folder:
   about.png         87x115  RGB   portrait for the about window
   about-tooltip.txt               tooltip of the portrait (a first name)
   notices.txt                     copyright line and web address of the about window
-  *.pixels                        the pictures the windows show, as the program's own pixels
 
 Run from the top of the repository (or anywhere):
     /usr/bin/python3 art/make_art.py
@@ -989,30 +988,6 @@ def write_texts():
         f.write(COPYRIGHT + "\n" + WEB_ADDRESS + "\n")
 
 
-# ---------------------------------------------------------------------------
-# 7. the pictures as the program holds them
-# ---------------------------------------------------------------------------
-
-# The windows show these without decoding a PNG: each <name>.pixels holds the picture of
-# <name>.png as little-endian 32-bit words, a header of width, height and 1 if any pixel is
-# not opaque (else 0), then the rows from the top, each pixel 0xAARRGGBB with its colour
-# premultiplied by its alpha (Qt's ARGB32_Premultiplied on a little-endian machine).
-PIXEL_PICTURES = ["title", "logo", "about", "texture", "quorvel-16", "quorvel-32"]
-
-
-def write_pixels(name):
-    rgba = np.asarray(Image.open(out_path(name + ".png")).convert("RGBA"), dtype=np.uint32)
-    h, w = rgba.shape[:2]
-    a = rgba[..., 3]
-    # Rounded as Qt premultiplies: (c * a + 127) / 255 for 8-bit channels.
-    r, g, b = ((rgba[..., k] * a + 127) // 255 for k in range(3))
-    words = (a << 24) | (r << 16) | (g << 8) | b
-    translucent = int(bool((a != 255).any()))
-    with open(out_path(name + ".pixels"), "wb") as f:
-        f.write(struct.pack("<3I", w, h, translucent))
-        f.write(words.astype("<u4").tobytes())
-
-
 def main():
     make_title()
     make_logo()
@@ -1020,8 +995,6 @@ def main():
     make_texture()
     make_about()
     write_texts()
-    for name in PIXEL_PICTURES:
-        write_pixels(name)
 
 
 if __name__ == "__main__":

@@ -1,6 +1,9 @@
 #include "art/pictures.h"
 
+#include <QResource>
 #include <QString>
+
+using namespace Qt::StringLiterals;
 
 namespace quorvel::art {
 
@@ -44,45 +47,13 @@ QImage imageFromPixels(QByteArrayView data)
     return image;
 }
 
-namespace {
-
-// The pixels in the program (pixels.S), each from its first byte to just past its last.
-#define QUORVEL_PICTURE(name)                                                                      \
-  extern "C" const char quorvel_##name##_pixels[];                                                 \
-  extern "C" const char quorvel_##name##_pixels_end[];
-QUORVEL_PICTURE(title)
-QUORVEL_PICTURE(logo)
-QUORVEL_PICTURE(icon16)
-QUORVEL_PICTURE(icon32)
-QUORVEL_PICTURE(about)
-QUORVEL_PICTURE(texture)
-#undef QUORVEL_PICTURE
-
-struct Stored {
-    QStringView name;
-    const char *begin;
-    const char *end;
-};
-
-const Stored pictures[] = {
-    {u"title", quorvel_title_pixels, quorvel_title_pixels_end},
-    {u"logo", quorvel_logo_pixels, quorvel_logo_pixels_end},
-    {u"quorvel-16", quorvel_icon16_pixels, quorvel_icon16_pixels_end},
-    {u"quorvel-32", quorvel_icon32_pixels, quorvel_icon32_pixels_end},
-    {u"about", quorvel_about_pixels, quorvel_about_pixels_end},
-    {u"texture", quorvel_texture_pixels, quorvel_texture_pixels_end},
-};
-
-} // namespace
-
 QPixmap picture(QStringView name)
 {
-    for (const Stored &stored : pictures) {
-        if (stored.name == name)
-            return QPixmap::fromImage(
-                imageFromPixels(QByteArrayView(stored.begin, stored.end - stored.begin)));
-    }
-    return {};
+    const QResource stored(u":/art/%1.pixels"_s.arg(name));
+    if (!stored.isValid() || stored.compressionAlgorithm() != QResource::NoCompression)
+        return {};
+    return QPixmap::fromImage(imageFromPixels(
+        QByteArrayView(reinterpret_cast<const char *>(stored.data()), stored.size())));
 }
 
 QIcon programIcon()

@@ -1,6 +1,6 @@
-// The pictures the windows show and the program icon, read from the pixels compiled into the
-// program (make_art.py writes them beside each PNG), so that nothing decodes an image format
-// and Qt never looks for its image format plugins.
+// The pictures the windows show and the program icon, shown from the pixels in the program's
+// resources, which the build writes from the PNGs: nothing decodes an image format, and Qt never
+// looks for its image format plugins.
 #pragma once
 
 #include <QByteArrayView>
@@ -11,12 +11,12 @@
 
 namespace quorvel::art {
 
-// `data` in the form of a .pixels file, as an image; a null image when it is damaged. The image
-// uses `data`'s own bytes where it can, so `data` must outlast it (the program's resources do).
+// `data` in the form of a .pixels file (pixels.py), as an image; a null image when it is damaged.
+// The image uses `data`'s own bytes where it can, so `data` must outlast it (resources do).
 QImage imageFromPixels(QByteArrayView data);
 
-// The picture art/<name>.pixels ("title", "logo", "about", "texture", "quorvel-16",
-// "quorvel-32") as the program holds it; null when it holds no such picture.
+// The picture made from art/<name>.png ("title", "logo", "about", "texture", "quorvel-16",
+// "quorvel-32"); null when the program holds no such picture.
 QPixmap picture(QStringView name);
 
 // The program icon, 16 and 32 pixels.

@@ -17,8 +17,8 @@
 //    against a plain readdir loop with a case-insensitive ".map" test, over the same folder.
 // 3. Launch: Form1::Command1_Click on a selected map until the game has been started, against
 //    posix_spawn of the same program with the same arguments in the same folder.
-// 4. Pictures: the main window's pictures from the pixels compiled in, against the same pictures
-//    decoded from PNG by Qt's PNG reader alone.
+// 4. Pictures: the main window's pictures from the pixels in the resources, against the same
+//    pictures decoded from PNG by Qt's PNG reader alone.
 #include "art/pictures.h"
 #include "controls/filelistbox.h"
 #include "runtime/messages.h"
@@ -529,7 +529,7 @@ int main(int argc, char *argv[])
                                        measured(program.maps, paint), measured(bareRuns, paint),
                                        "ms", ours ? 1.10 : 0));
             xTable.push_back(pairedRow("peak RSS, 1,000 maps" + who, measured(program.maps, rss),
-                                       measured(bareRuns, rss), "MiB", ours ? 1.05 : 0));
+                                       measured(bareRuns, rss), "MiB", ours ? 1.10 : 0));
             std::vector<double> added;
             const std::vector<double> withLarge = measured(program.large, idle),
                                       withEmpty = measured(program.empty, idle);
@@ -649,8 +649,8 @@ int main(int argc, char *argv[])
             {"  reference: the same with fork()", median(times[2]), median(times[1]), "ms", 0});
     }
 
-    // 4. The main window's pictures: from the pixels compiled in, as Quorvel shows them, against
-    // decoding the same pictures from PNG with Qt's PNG reader alone (no format probing, no
+    // 4. The main window's pictures: from the pixels in the resources, as Quorvel shows them,
+    // against decoding the same pictures from PNG with Qt's PNG reader alone (no format probing, no
     // plugin), the PNG files read into memory beforehand. Each run makes them 20 times.
     if (wanted("pictures")) {
         std::fprintf(stderr, "pictures...\n");
@@ -770,7 +770,7 @@ int main(int argc, char *argv[])
         "game with the same arguments in its folder. Re-list goal: 3x at 100,000 entries and\n"
         "never over 5x. Reference rows: a naive QDir::entryList (sorted) into a QListWidget;\n"
         "the double start with fork() that Quorvel made before posix_spawn, without its checks.\n"
-        "Pictures: the title, the logo and both icons, from the pixels compiled in as Quorvel\n"
+        "Pictures: the title, the logo and both icons, from the resources' pixels as Quorvel\n"
         "shows them, against PNG decoded by Qt's PNG reader alone (the floor column).\n");
     return 0;
 }

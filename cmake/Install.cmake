@@ -135,7 +135,9 @@ if(BUILD_TESTING AND NOT WIN32)
     add_test(NAME package_lintian
         COMMAND bash "${check}" lintian "${PROJECT_BINARY_DIR}" ${hardened})
     unset(hardened)
-    set_tests_properties(desktop_file_valid metainfo_valid install_tree package_lintian PROPERTIES
-        LABELS "offscreen;install" SKIP_RETURN_CODE 77)
+    # The package's libc6 is no older than the newest GLIBC_ version its program needs.
+    add_test(NAME package_glibc COMMAND bash "${check}" glibc "${PROJECT_BINARY_DIR}")
+    set_tests_properties(desktop_file_valid metainfo_valid install_tree package_lintian
+        package_glibc PROPERTIES LABELS "offscreen;install" SKIP_RETURN_CODE 77)
     unset(check)
 endif()

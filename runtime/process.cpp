@@ -27,7 +27,6 @@
 
 #  include <cerrno>
 #  include <csignal>
-#  include <cstring>
 #  include <fcntl.h>
 #  include <spawn.h>
 #  include <sys/stat.h>
@@ -279,19 +278,10 @@ public:
             m_ok = ::posix_spawn_file_actions_adddup2(&m_actions, errorOutput, STDERR_FILENO) == 0;
         if (!m_ok)
             return;
-#  if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+        // The C library closes every descriptor from 3 up in the child: also one that another
+        // thread opens after this list is made.
         m_ok = ::posix_spawn_file_actions_addchdir_np(&m_actions, directory) == 0
                && ::posix_spawn_file_actions_addclosefrom_np(&m_actions, 3) == 0;
-#  else
-        // Without closefrom as a file action, each descriptor open now is closed by name; one
-        // that another thread opens in between has to carry close-on-exec itself.
-        m_ok = ::posix_spawn_file_actions_addchdir_np(&m_actions, directory) == 0;
-        const long openMax = ::sysconf(_SC_OPEN_MAX);
-        for (int fd = 3; m_ok && fd < (openMax > 0 ? openMax : 1024); ++fd) {
-            if (::fcntl(fd, F_GETFD) != -1)
-                m_ok = ::posix_spawn_file_actions_addclose(&m_actions, fd) == 0;
-        }
-#  endif
     }
     ~SpawnActions() { ::posix_spawn_file_actions_destroy(&m_actions); }
     SpawnActions(const SpawnActions &) = delete;

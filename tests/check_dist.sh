@@ -6,6 +6,7 @@
 #   check_dist.sh tree BUILD_DIR APP_ID    installs into a scratch prefix and checks the result
 #   check_dist.sh lintian BUILD_DIR hardened|unhardened
 #                                          makes the Debian package and runs lintian on it
+#   check_dist.sh glibc BUILD_DIR          the package's libc6 against what its program needs
 # Exits 77 (ctest's "skipped") when a validator is not installed: tools/deps.sh test installs them.
 set -uo pipefail
 
@@ -141,22 +142,28 @@ check_tree() {
 # program calls no checked libc function, which is also so when every call is proven safe at
 # compile time, as Quorvel's are. The stack protector, which lintian does not look for, is read
 # off the packaged program: its check function is imported only when the flag was given.
-check_lintian() {
-    need lintian lintian
-    need dpkg-shlibdeps dpkg-dev
-    local build=$1 hardened=$2
+# Makes the Debian package from the build with cpack in a scratch folder ($root, removed on
+# exit) and sets $deb to it; on failure says why and returns 1.
+make_package() {
+    local build=$1
     root=$(mktemp -d) || exit 1
     trap 'rm -rf "$root"' EXIT
     if ! (cd "$root" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$root") \
         >"$root/cpack.log" 2>&1; then
         cat "$root/cpack.log"
         fail "cpack -G DEB did not succeed"
-        return
+        return 1
     fi
-    local deb
     deb=$(find "$root" -maxdepth 1 -name 'quorvel_*.deb' | head -n1)
-    [[ -n $deb ]] || { fail "cpack made no quorvel_*.deb"; return; }
+    [[ -n $deb ]] || { fail "cpack made no quorvel_*.deb"; return 1; }
     echo "package: ${deb##*/}"
+}
+
+check_lintian() {
+    need lintian lintian
+    need dpkg-shlibdeps dpkg-dev
+    local build=$1 hardened=$2
+    make_package "$build" || return
     dpkg-deb --contents "$deb" | awk '{print $1, $6}'
     # On a Wayland-only desktop Quorvel needs Qt's Wayland plugin, and says so when it is missing.
     dpkg-deb --field "$deb" Recommends | grep -qw qt6-wayland ||
@@ -181,15 +188,55 @@ check_lintian() {
         fail "the program was built without -fstack-protector-strong"
 }
 
+# A package that declares an older C library than its program needs installs where the program
+# cannot start ("version `GLIBC_...' not found"). dpkg-shlibdeps reads the versions off the
+# symbols the program imports, so a version needed without a symbol (a link option's, such as
+# GLIBC_ABI_DT_RELR for packed relocations) escapes it; this reads every GLIBC_ version the
+# packaged program needs from its version-needs section and compares the highest with the
+# package's "libc6 (>= X)".
+check_glibc() {
+    need readelf binutils
+    make_package "$1" || return
+    local depends declared
+    depends=$(dpkg-deb --field "$deb" Depends)
+    echo "Depends: $depends"
+    declared=$(grep -oE '(^|[ ,])libc6 \(>= [^)]+\)' <<<"$depends" | sed -E 's/.*>= ([^)]+)\)/\1/')
+    [[ -n $declared ]] || { fail "the package declares no libc6 (>= version)"; return; }
+    dpkg-deb --extract "$deb" "$root/unpacked"
+    local needs name version highest=
+    needs=$(readelf --version-info --wide "$root/unpacked/usr/games/quorvel" |
+        sed -n '/^Version needs section/,/^$/s/.*Name: \(GLIBC_[^ ]*\).*/\1/p' | sort -u)
+    [[ -n $needs ]] || { fail "readelf finds no GLIBC_ version the program needs"; return; }
+    for name in $needs; do
+        case $name in
+        GLIBC_[0-9]*) version=${name#GLIBC_} ;;
+        # A version that names an ABI feature: packed relative relocations came with 2.36.
+        GLIBC_ABI_DT_RELR) version=2.36 ;;
+        *)
+            fail "the program needs $name, which no known glibc release number stands for"
+            continue
+            ;;
+        esac
+        echo "needs $name (glibc $version)"
+        if [[ -z $highest ]] || dpkg --compare-versions "$version" gt "$highest"; then
+            highest=$version
+        fi
+    done
+    echo "highest needed: $highest; declared: libc6 (>= $declared)"
+    dpkg --compare-versions "$declared" ge "$highest" ||
+        fail "the package declares libc6 (>= $declared), the program needs glibc $highest"
+}
+
 status=0
 case "${1:-}" in
 desktop) check_desktop "$2" || status=1 ;;
 metainfo) check_metainfo "$2" || status=1 ;;
 tree) check_tree "$2" "$3" ;;
 lintian) check_lintian "$2" "$3" ;;
+glibc) check_glibc "$2" ;;
 *)
     echo "usage: $0 desktop FILE | metainfo FILE | tree BUILD_DIR APP_ID |" \
-        "lintian BUILD_DIR hardened|unhardened" >&2
+        "lintian BUILD_DIR hardened|unhardened | glibc BUILD_DIR" >&2
     exit 2
     ;;
 esac

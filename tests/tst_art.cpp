@@ -1,5 +1,6 @@
-// The pictures and the icon the windows show: compiled in as pixels, the same as the PNGs that
-// make_art.py writes beside them, never decoded through an image format plugin.
+// The pictures and the icon the windows show: pixels in the program's resources, shown where they
+// lie, the same as the PNGs the build makes them from, never decoded through an image format
+// plugin.
 #include "art/pictures.h"
 #include "windows/form1.h"
 #include "windows/form2.h"
@@ -10,6 +11,7 @@
 
 #include <QFile>
 #include <QImageReader>
+#include <QResource>
 #include <QTest>
 
 #include <cstring>
@@ -73,7 +75,8 @@ void TestArt::picturesAreThePngs_data()
     QTest::newRow("title") << u"title"_s << QSize(305, 172) << false;
     QTest::newRow("logo") << u"logo"_s << QSize(118, 46) << false;
     QTest::newRow("about") << u"about"_s << QSize(87, 115) << false;
-    QTest::newRow("texture") << u"texture"_s << QSize(754, 490) << false;
+    // Of the texture, the corner the configuration window shows.
+    QTest::newRow("texture") << u"texture"_s << QSize(282, 285) << false;
     QTest::newRow("icon 16") << u"quorvel-16"_s << QSize(16, 16) << true;
     QTest::newRow("icon 32") << u"quorvel-32"_s << QSize(32, 32) << true;
 }
@@ -93,7 +96,12 @@ void TestArt::picturesAreThePngs()
     const QImage png = reader.read();
     QVERIFY2(!png.isNull(), qPrintable(reader.errorString()));
     const QImage shown = picture.toImage();
-    QCOMPARE(shown, png.convertToFormat(shown.format()));
+    QCOMPARE(shown, png.copy(QRect(QPoint(), size)).convertToFormat(shown.format()));
+    // Shown from the resource's own bytes, past the 12 bytes of the header: nothing decoded or
+    // copied them.
+    const QResource stored(u":/art/%1.pixels"_s.arg(name));
+    QCOMPARE(stored.compressionAlgorithm(), QResource::NoCompression);
+    QCOMPARE(shown.constBits(), stored.data() + 12);
 }
 
 void TestArt::damagedPixels_data()

@@ -1,12 +1,20 @@
 // The program itself, started as a user would from a terminal: --version and --help answer
-// without a display, and without one Quorvel says so in one line instead of aborting.
+// without a display, and without one Quorvel says so in one line instead of aborting; Qt's own
+// -display works, and a display that refuses it is told from one that is not there.
 #include "fakegame.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
+
+#ifndef Q_OS_WIN
+#  include "silentx11.h"
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -19,17 +27,21 @@ struct Outcome {
     QByteArray err;
 };
 
-// Runs quorvel in `folder` with the display variables of this environment replaced by `set`;
+// Starts quorvel in `folder` with the display variables of this environment replaced by `set`;
 // its standard output goes to `outputFile` when one is named.
-Outcome runQuorvel(const QString &folder, const QStringList &arguments, const QStringList &set,
-                   const QString &outputFile = {})
+void startQuorvel(QProcess &quorvel, const QString &folder, const QStringList &arguments,
+                  const QStringList &set, const QString &outputFile = {})
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM"})
+    for (const char *name :
+         {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM", "XAUTHORITY"})
         environment.remove(QString::fromLatin1(name));
+    // The folder a login gives every process of the session, where a compositor's socket would
+    // be; this one holds none. (Without any, libwayland says so itself when Wayland is tried.)
+    static const QTemporaryDir runtime;
+    environment.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
     for (const QString &pair : set)
         environment.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
-    QProcess quorvel;
     quorvel.setProcessEnvironment(environment);
     quorvel.setWorkingDirectory(folder);
     if (!outputFile.isEmpty())
@@ -38,6 +50,13 @@ Outcome runQuorvel(const QString &folder, const QStringList &arguments, const QS
     quorvel.start(
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(QUORVEL_PROGRAM)),
         arguments);
+}
+
+Outcome runQuorvel(const QString &folder, const QStringList &arguments, const QStringList &set,
+                   const QString &outputFile = {})
+{
+    QProcess quorvel;
+    startQuorvel(quorvel, folder, arguments, set, outputFile);
     Outcome outcome;
     // Every row ends by itself, before any window; a run that does not is a failure.
     if (!quorvel.waitForFinished(60000)) {
@@ -52,6 +71,67 @@ Outcome runQuorvel(const QString &folder, const QStringList &arguments, const QS
     return outcome;
 }
 
+#ifndef Q_OS_WIN
+
+// An X server of the test's own (Xvfb) that lets in only the holders of its key: the file
+// `authority()` holds it, `wrongAuthority()` another one.
+class GuardedXServer {
+public:
+    explicit GuardedXServer(const QString &folder)
+        : m_authority(folder + u"/key"_s)
+        , m_wrong(folder + u"/other-key"_s)
+    {
+        const QString xvfb = QStandardPaths::findExecutable(u"Xvfb"_s);
+        if (xvfb.isEmpty() || !writeAuthority(m_authority, 'k') || !writeAuthority(m_wrong, 'w'))
+            return;
+        // -displayfd 1: the server picks a free number and writes it to its standard output.
+        m_server.start(xvfb, {u"-displayfd"_s, u"1"_s, u"-auth"_s, m_authority, u"-nolisten"_s,
+                              u"tcp"_s, u"-screen"_s, u"0"_s, u"800x600x24"_s});
+        while (m_server.waitForReadyRead(20000) && !m_server.canReadLine()) {
+        }
+        const QByteArray number = m_server.readLine().trimmed();
+        if (!number.isEmpty())
+            m_display = u':' + QString::fromLatin1(number);
+    }
+    ~GuardedXServer()
+    {
+        m_server.kill();
+        m_server.waitForFinished();
+    }
+    bool running() const { return !m_display.isEmpty(); }
+    const QString &display() const { return m_display; }
+    const QString &authority() const { return m_authority; }
+    const QString &wrongAuthority() const { return m_wrong; }
+
+    // Whether a top-level window of Quorvel's is on the server, as xwininfo lists it.
+    bool showsQuorvel() const
+    {
+        QProcess list;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"XAUTHORITY"_s, m_authority);
+        list.setProcessEnvironment(environment);
+        list.start(u"xwininfo"_s, {u"-display"_s, m_display, u"-root"_s, u"-tree"_s});
+        return list.waitForFinished() && list.readAllStandardOutput().contains("(\"quorvel\"");
+    }
+
+private:
+    // One MIT-MAGIC-COOKIE-1 key for any display (the family 0xffff), as xauth writes it.
+    static bool writeAuthority(const QString &path, char fill)
+    {
+        const auto counted = [](const QByteArray &bytes) {
+            return QByteArray(1, char(bytes.size() >> 8)) + char(bytes.size() & 0xff) + bytes;
+        };
+        const QByteArray entry = QByteArray("\xff\xff", 2) + counted("") + counted("")
+                                 + counted("MIT-MAGIC-COOKIE-1") + counted(QByteArray(16, fill));
+        return writeFile(path, entry);
+    }
+
+    QString m_authority, m_wrong, m_display;
+    QProcess m_server;
+};
+
+#endif
+
 } // namespace
 
 class TestCommandLine : public QObject {
@@ -63,6 +143,10 @@ private slots:
     void answerThatCannotBeWrittenFails();
     void noDisplayIsOneLine_data();
     void noDisplayIsOneLine();
+    void displayRefuses_data();
+    void displayRefuses();
+    void qtDisplayOption_data();
+    void qtDisplayOption();
 };
 
 void TestCommandLine::answersWithoutDisplay_data()
@@ -144,6 +228,17 @@ void TestCommandLine::noDisplayIsOneLine_data()
     QTest::newRow("X chosen on the command line") << L{u"-platform"_s, u"xcb"_s} << L{} << none;
     QTest::newRow("Wayland then X chosen, neither there")
         << L{} << L{u"QT_QPA_PLATFORM=wayland;xcb"_s} << none;
+    QTest::newRow("Wayland socket not a number") << L{} << L{u"WAYLAND_SOCKET=garbage"_s} << none;
+    QTest::newRow("-display with no server") << L{u"-display"_s, u":9876"_s} << L{} << none;
+    // <silent>: a display that takes the connection and never answers. Qt would wait for it for
+    // ever; Quorvel asks it first, and waits a few seconds.
+    const QByteArray silent("does not answer");
+    QTest::newRow("DISPLAY never answers") << L{} << L{u"DISPLAY=<silent>"_s} << silent;
+    QTest::newRow("X chosen, DISPLAY never answers")
+        << L{} << L{u"DISPLAY=<silent>"_s, u"QT_QPA_PLATFORM=xcb"_s} << silent;
+    QTest::newRow("-display never answers") << L{u"-display"_s, u"<silent>"_s} << L{} << silent;
+    QTest::newRow("DISPLAY never answers, Wayland not there")
+        << L{} << L{u"DISPLAY=<silent>"_s, u"WAYLAND_DISPLAY=quorvel-none"_s} << silent;
 }
 
 void TestCommandLine::noDisplayIsOneLine()
@@ -154,6 +249,12 @@ void TestCommandLine::noDisplayIsOneLine()
     QFETCH(QStringList, arguments);
     QFETCH(QStringList, environment);
     QFETCH(QByteArray, says);
+#ifndef Q_OS_WIN
+    SilentX11Display silent;
+    QVERIFY(silent.listening());
+    arguments.replaceInStrings(u"<silent>"_s, QString::fromLatin1(silent.display()));
+    environment.replaceInStrings(u"<silent>"_s, QString::fromLatin1(silent.display()));
+#endif
     // A player's folder: nothing in it is touched.
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
@@ -171,6 +272,87 @@ void TestCommandLine::noDisplayIsOneLine()
     QCOMPARE(readFile(ini), saved);
     QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              (QStringList{u"dukemaps"_s, u"quorvel.ini"_s}));
+}
+
+void TestCommandLine::displayRefuses_data()
+{
+    QTest::addColumn<QString>("authority"); // XAUTHORITY: "key", "other-key" or "missing"
+    QTest::newRow("no key file") << u"missing"_s;
+    QTest::newRow("the wrong key") << u"other-key"_s;
+}
+
+// An X server that answers and refuses the connection: the line says so, not "no display".
+void TestCommandLine::displayRefuses()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows always has its desktop: there is no display to refuse");
+#else
+    QFETCH(QString, authority);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const GuardedXServer server(folder.path());
+    if (!server.running())
+        QSKIP("needs Xvfb (Debian package xvfb)");
+    const Outcome run = runQuorvel(
+        folder.path(), {},
+        {u"DISPLAY="_s + server.display(), u"XAUTHORITY="_s + folder.filePath(authority)});
+    QVERIFY2(!run.crashed, run.err.constData());
+    QCOMPARE(run.exitCode, 1);
+    // libxcb writes the server's own reason first; Quorvel's line ends the output.
+    QVERIFY2(run.err.endsWith('\n'), run.err.constData());
+    const QByteArray last = run.err.chopped(1).mid(run.err.chopped(1).lastIndexOf('\n') + 1);
+    QVERIFY2(last.startsWith("quorvel: the X display " + server.display().toLatin1()
+                             + " refused the connection"),
+             run.err.constData());
+    QVERIFY2(last.contains("XAUTHORITY"), last.constData());
+#endif
+}
+
+void TestCommandLine::qtDisplayOption_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // <display>: the test's own X server
+    QTest::addColumn<QStringList>("environment");
+    using L = QStringList;
+    QTest::newRow("-display") << L{u"-display"_s, u"<display>"_s} << L{};
+    QTest::newRow("-platform xcb -display")
+        << L{u"-platform"_s, u"xcb"_s, u"-display"_s, u"<display>"_s} << L{};
+    QTest::newRow("-display over a DISPLAY that never answers")
+        << L{u"-display"_s, u"<display>"_s} << L{u"DISPLAY=<silent>"_s};
+    QTest::newRow("DISPLAY") << L{} << L{u"DISPLAY=<display>"_s};
+}
+
+// Qt's own -display works as for any Qt program: Quorvel shows its window there.
+void TestCommandLine::qtDisplayOption()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Qt's -display is the X window system's");
+#else
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, environment);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const GuardedXServer server(folder.path());
+    if (!server.running())
+        QSKIP("needs Xvfb (Debian package xvfb)");
+    if (QStandardPaths::findExecutable(u"xwininfo"_s).isEmpty())
+        QSKIP("needs xwininfo (Debian package x11-utils)");
+    SilentX11Display silent;
+    QVERIFY(silent.listening());
+    for (QStringList *list : {&arguments, &environment}) {
+        list->replaceInStrings(u"<display>"_s, server.display());
+        list->replaceInStrings(u"<silent>"_s, QString::fromLatin1(silent.display()));
+    }
+    environment << u"XAUTHORITY="_s + server.authority();
+    QProcess quorvel;
+    startQuorvel(quorvel, folder.path(), arguments, environment);
+    QVERIFY(quorvel.waitForStarted());
+    QTRY_VERIFY2_WITH_TIMEOUT(server.showsQuorvel() || quorvel.state() == QProcess::NotRunning,
+                              "no window of Quorvel's", 30000);
+    const QByteArray err = quorvel.readAllStandardError();
+    QVERIFY2(quorvel.state() == QProcess::Running, err.constData());
+    quorvel.kill();
+    quorvel.waitForFinished();
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

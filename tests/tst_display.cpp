@@ -1,24 +1,18 @@
-// How Quorvel picks its window system before Qt starts: from what the user chose and which
-// displays answer, and how it finds out whether they answer.
+// How Quorvel starts its window system: the platforms it gives Qt, the X display it asks first
+// whether it answers, and the one line it ends with where no display can be reached.
 #include "runtime/desktop/display.h"
 
-#include <QFile>
-#include <QTemporaryDir>
+#include "silentx11.h"
+
 #include <QTest>
 
-#include <cstring>
 #include <map>
 #include <optional>
 
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 using namespace Qt::StringLiterals;
-using quorvel::desktop::DisplayChoice;
-using quorvel::desktop::DisplaysFound;
+using quorvel::desktop::X11Answer;
 
-Q_DECLARE_METATYPE(DisplayChoice)
+Q_DECLARE_METATYPE(X11Answer)
 
 namespace {
 
@@ -44,6 +38,21 @@ public:
         save(name);
         qunsetenv(name);
     }
+    // "NAME=value" sets, "NAME" alone unsets; every display variable not named is unset, and
+    // XDG_RUNTIME_DIR names a folder, as a login session has it.
+    void displayVariables(const QStringList &pairs)
+    {
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM"})
+            unset(name);
+        set("XDG_RUNTIME_DIR", "/run/user/1000");
+        for (const QString &pair : pairs) {
+            const QByteArray name = pair.section(u'=', 0, 0).toLatin1();
+            if (pair.contains(u'='))
+                set(name.constData(), pair.section(u'=', 1).toLocal8Bit());
+            else
+                unset(name.constData());
+        }
+    }
 
 private:
     void save(const char *name)
@@ -55,201 +64,227 @@ private:
     std::map<QByteArray, std::optional<QByteArray>> m_saved;
 };
 
-// A compositor's socket, listening and never answering: all the probe needs.
-class ListeningSocket {
+// A command line for the functions that read one, "quorvel" first.
+class Arguments {
 public:
-    explicit ListeningSocket(const QString &path)
+    explicit Arguments(const QStringList &arguments)
     {
-        const QByteArray name = QFile::encodeName(path);
-        sockaddr_un address{};
-        if (size_t(name.size()) >= sizeof address.sun_path)
-            return;
-        address.sun_family = AF_UNIX;
-        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
-        m_fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        m_listening = m_fd >= 0
-                      && ::bind(m_fd, reinterpret_cast<const sockaddr *>(&address), sizeof address)
-                             == 0
-                      && ::listen(m_fd, 4) == 0;
+        m_strings << "quorvel";
+        for (const QString &argument : arguments)
+            m_strings << argument.toLocal8Bit();
+        for (QByteArray &string : m_strings)
+            m_pointers.push_back(string.data());
+        m_pointers.push_back(nullptr);
     }
-    ~ListeningSocket()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    bool listening() const { return m_listening; }
+    int argc() const { return int(m_strings.size()); }
+    char **argv() { return m_pointers.data(); }
 
 private:
-    int m_fd = -1;
-    bool m_listening = false;
+    QByteArrayList m_strings;
+    std::vector<char *> m_pointers;
 };
-
-DisplaysFound findWithoutArguments()
-{
-    char program[] = "quorvel";
-    char *argv[] = {program, nullptr};
-    return quorvel::desktop::findDisplays(1, argv);
-}
 
 } // namespace
 
 class TestDisplay : public QObject {
     Q_OBJECT
 private slots:
-    void choice_data();
-    void choice();
-    void platformGivenToQt_data();
-    void platformGivenToQt();
-    void userChoiceRead();
-    void waylandAnswers_data();
-    void waylandAnswers();
-    void x11Answers();
+    void plan_data();
+    void plan();
+    void x11Asked_data();
+    void x11Asked();
+    void start_data();
+    void start();
+    void message_data();
+    void message();
 };
 
-void TestDisplay::choice_data()
+void TestDisplay::plan_data()
 {
-    QTest::addColumn<QByteArrayList>("chosen");
-    QTest::addColumn<bool>("x11");
-    QTest::addColumn<bool>("wayland");
-    QTest::addColumn<bool>("waylandQt");
-    QTest::addColumn<DisplayChoice>("expected");
-    using C = QByteArrayList;
-    using D = DisplayChoice;
-    QTest::newRow("X alone") << C{} << true << false << false << D::X11;
-    QTest::newRow("XWayland: X wins") << C{} << true << true << true << D::X11;
-    QTest::newRow("Wayland alone") << C{} << false << true << true << D::Wayland;
-    QTest::newRow("Wayland alone, no Qt plugin")
-        << C{} << false << true << false << D::NoWaylandSupport;
-    QTest::newRow("nothing") << C{} << false << false << false << D::NoDisplay;
-    QTest::newRow("chose Wayland beside X") << C{"wayland"} << true << true << true << D::AsChosen;
-    QTest::newRow("chose wayland-egl") << C{"wayland-egl"} << false << true << true << D::AsChosen;
-    QTest::newRow("chose X, there") << C{"xcb"} << true << true << true << D::AsChosen;
-    QTest::newRow("chose X, only Wayland") << C{"xcb"} << false << true << true << D::NoDisplay;
-    QTest::newRow("chose Wayland, only X")
-        << C{"wayland"} << true << false << false << D::NoDisplay;
-    QTest::newRow("chose Wayland, no Qt plugin")
-        << C{"wayland"} << true << true << false << D::NoWaylandSupport;
-    QTest::newRow("chose a list, second there")
-        << C{"wayland", "xcb"} << true << false << false << D::AsChosen;
-    QTest::newRow("chose offscreen") << C{"offscreen"} << false << false << false << D::AsChosen;
-    QTest::newRow("chose X or a frame buffer")
-        << C{"xcb", "linuxfb"} << false << false << false << D::AsChosen;
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QByteArrayList>("platforms");
+    QTest::addColumn<bool>("chosen");
+    QTest::addColumn<QByteArray>("x11Display");
+    using L = QStringList;
+    using P = QByteArrayList;
+    QTest::newRow("nothing") << L{} << L{} << P{"xcb"} << false << QByteArray();
+    QTest::newRow("X") << L{} << L{u"DISPLAY=:3"_s} << P{"xcb"} << false << QByteArray(":3");
+    QTest::newRow("X, then the Wayland named")
+        << L{} << L{u"DISPLAY=:3"_s, u"WAYLAND_DISPLAY=wayland-1"_s} << P{"xcb", "wayland"} << false
+        << QByteArray(":3");
+    QTest::newRow("Wayland named, no runtime folder")
+        << L{} << L{u"WAYLAND_DISPLAY=wayland-1"_s, u"XDG_RUNTIME_DIR"_s} << P{"xcb"} << false
+        << QByteArray();
+    QTest::newRow("Wayland named by its path, no runtime folder")
+        << L{} << L{u"WAYLAND_DISPLAY=/run/wayland-1"_s, u"XDG_RUNTIME_DIR"_s}
+        << P{"xcb", "wayland"} << false << QByteArray();
+    QTest::newRow("a Wayland socket handed down")
+        << L{} << L{u"WAYLAND_SOCKET=5"_s} << P{"xcb", "wayland"} << false << QByteArray();
+    QTest::newRow("the user's list, options cut off")
+        << L{} << L{u"QT_QPA_PLATFORM=Wayland:nodecorations; xcb"_s} << P{"wayland", "xcb"} << true
+        << QByteArray();
+    QTest::newRow("empty is no choice")
+        << L{} << L{u"QT_QPA_PLATFORM="_s} << P{"xcb"} << false << QByteArray();
+    QTest::newRow("-platform over the environment")
+        << L{u"-platform"_s, u"offscreen"_s} << L{u"QT_QPA_PLATFORM=xcb"_s} << P{"offscreen"}
+        << true << QByteArray();
+    QTest::newRow("--platform") << L{u"--platform"_s, u"xcb"_s} << L{} << P{"xcb"} << true
+                                << QByteArray();
+    QTest::newRow("-display over DISPLAY")
+        << L{u"-display"_s, u":7"_s} << L{u"DISPLAY=:3"_s} << P{"xcb"} << false << QByteArray(":7");
+    QTest::newRow("--display") << L{u"--display"_s, u"host:7.0"_s} << L{} << P{"xcb"} << false
+                               << QByteArray("host:7.0");
+    QTest::newRow("an option without its value")
+        << L{u"-platform"_s} << L{u"DISPLAY=:3"_s} << P{"xcb"} << false << QByteArray(":3");
 }
 
-void TestDisplay::choice()
+void TestDisplay::plan()
 {
-    QFETCH(QByteArrayList, chosen);
-    QFETCH(bool, x11);
-    QFETCH(bool, wayland);
-    QFETCH(bool, waylandQt);
-    QFETCH(DisplayChoice, expected);
-    const DisplaysFound found{chosen, x11, wayland, waylandQt};
-    const DisplayChoice choice = quorvel::desktop::chooseDisplay(found);
-    QCOMPARE(choice, expected);
-    const bool works = choice == DisplayChoice::AsChosen || choice == DisplayChoice::X11
-                       || choice == DisplayChoice::Wayland;
-    QCOMPARE(quorvel::desktop::displayProblem(choice).empty(), works);
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, environment);
+    EnvironmentChange change;
+    change.displayVariables(environment);
+    Arguments command(arguments);
+    const auto plan = quorvel::desktop::planDisplay(command.argc(), command.argv());
+    QTEST(plan.platforms, "platforms");
+    QTEST(plan.chosen, "chosen");
+    QTEST(plan.x11Display, "x11Display");
 }
 
-void TestDisplay::platformGivenToQt_data()
+void TestDisplay::x11Asked_data()
 {
-    QTest::addColumn<DisplayChoice>("choice");
-    QTest::addColumn<QStringList>("expected");
-    const QStringList own{u"quorvel"_s, u"-style"_s, u"fusion"_s};
-    QTest::newRow("X") << DisplayChoice::X11
-                       << QStringList{u"quorvel"_s, u"-platform"_s, u"xcb"_s, u"-style"_s,
-                                      u"fusion"_s};
-    QTest::newRow("Wayland") << DisplayChoice::Wayland
-                             << QStringList{u"quorvel"_s, u"-platform"_s, u"wayland"_s, u"-style"_s,
-                                            u"fusion"_s};
-    QTest::newRow("the user's") << DisplayChoice::AsChosen << own;
-}
-
-void TestDisplay::platformGivenToQt()
-{
-    QFETCH(DisplayChoice, choice);
-    QFETCH(QStringList, expected);
-    char a0[] = "quorvel", a1[] = "-style", a2[] = "fusion";
-    char *argv[] = {a0, a1, a2, nullptr};
-    quorvel::desktop::QtArguments arguments(3, argv, choice);
-    QStringList given;
-    for (int i = 0; i < arguments.argc(); ++i)
-        given << QString::fromLocal8Bit(arguments.argv()[i]);
-    QCOMPARE(given, expected);
-    QCOMPARE(arguments.argv()[arguments.argc()], nullptr);
-}
-
-void TestDisplay::userChoiceRead()
-{
-    EnvironmentChange environment;
-    environment.set("QT_QPA_PLATFORM", "wayland:nodecorations;xcb");
-    QCOMPARE(findWithoutArguments().chosen, (QByteArrayList{"wayland", "xcb"}));
-    // The command line comes before the environment, as in Qt.
-    char a0[] = "quorvel", a1[] = "-platform", a2[] = "offscreen";
-    char *argv[] = {a0, a1, a2, nullptr};
-    QCOMPARE(quorvel::desktop::findDisplays(3, argv).chosen, QByteArrayList{"offscreen"});
-    environment.unset("QT_QPA_PLATFORM");
-    QCOMPARE(findWithoutArguments().chosen, QByteArrayList{});
-}
-
-void TestDisplay::waylandAnswers_data()
-{
-    QTest::addColumn<QString>("socket");  // where a compositor listens, under the folder
-    QTest::addColumn<QString>("display"); // WAYLAND_DISPLAY; "<absolute>" for the full path
-    QTest::addColumn<bool>("runtimeDir"); // whether XDG_RUNTIME_DIR names the folder
-    QTest::addColumn<bool>("expected");
-    QTest::newRow("listening") << u"wayland-7"_s << u"wayland-7"_s << true << true;
-    QTest::newRow("absolute name") << u"wayland-7"_s << u"<absolute>"_s << false << true;
-    QTest::newRow("other name") << u"wayland-7"_s << u"wayland-8"_s << true << false;
-    QTest::newRow("no runtime folder") << u"wayland-7"_s << u"wayland-7"_s << false << false;
-    QTest::newRow("a plain file") << QString() << u"wayland-7"_s << true << false;
-    QTest::newRow("not set") << u"wayland-7"_s << QString() << true << false;
-}
-
-void TestDisplay::waylandAnswers()
-{
-    QFETCH(QString, socket);
-    QFETCH(QString, display);
-    QFETCH(bool, runtimeDir);
-    QFETCH(bool, expected);
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    std::optional<ListeningSocket> compositor;
-    QFile stale(folder.filePath(u"wayland-7"_s));
-    if (!socket.isEmpty()) {
-        compositor.emplace(folder.filePath(socket));
-        QVERIFY(compositor->listening());
-    } else {
-        QVERIFY(stale.open(QIODevice::WriteOnly));
-    }
-    EnvironmentChange environment;
-    environment.unset("WAYLAND_SOCKET");
-    if (display.isEmpty())
-        environment.unset("WAYLAND_DISPLAY");
-    else
-        environment.set(
-            "WAYLAND_DISPLAY",
-            (display == u"<absolute>" ? folder.filePath(socket) : display).toLocal8Bit());
-    if (runtimeDir)
-        environment.set("XDG_RUNTIME_DIR", QFile::encodeName(folder.path()));
-    else
-        environment.unset("XDG_RUNTIME_DIR");
-    QCOMPARE(findWithoutArguments().wayland, expected);
-}
-
-void TestDisplay::x11Answers()
-{
-    EnvironmentChange environment;
-    const QByteArray testServer = qgetenv("DISPLAY");
-    environment.set("DISPLAY", ":9876");
-    QVERIFY(!findWithoutArguments().x11);
-    environment.set("DISPLAY", "");
-    QVERIFY(!findWithoutArguments().x11);
+    QTest::addColumn<QByteArray>("display"); // "<silent>": a display that never answers
+    QTest::addColumn<X11Answer>("expected");
+    QTest::newRow("never answers") << QByteArray("<silent>") << X11Answer::Silent;
+    QTest::newRow("nothing there") << QByteArray(":9876") << X11Answer::None;
+    QTest::newRow("nothing there, by TCP") << QByteArray("localhost:9876") << X11Answer::None;
+    QTest::newRow("empty") << QByteArray() << X11Answer::None;
+    QTest::newRow("not a display") << QByteArray("garbage") << X11Answer::None;
     // The test command runs the suite with an X server of its own.
-    if (testServer.isEmpty())
-        QSKIP("no X server in DISPLAY to try");
-    environment.set("DISPLAY", testServer);
-    QVERIFY(findWithoutArguments().x11);
+    QTest::newRow("the test's X server") << qgetenv("DISPLAY") << X11Answer::Answers;
+}
+
+void TestDisplay::x11Asked()
+{
+    QFETCH(QByteArray, display);
+    QFETCH(X11Answer, expected);
+    if (expected == X11Answer::Answers && display.isEmpty())
+        QSKIP("no X server in DISPLAY to ask");
+    std::optional<SilentX11Display> silent;
+    if (display == "<silent>") {
+        silent.emplace();
+        QVERIFY(silent->listening());
+        display = silent->display();
+    }
+    QCOMPARE(quorvel::desktop::askX11(display, std::chrono::milliseconds(200)), expected);
+}
+
+void TestDisplay::start_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("environment"); // DISPLAY=<silent>: one that never answers
+    QTest::addColumn<X11Answer>("x11");
+    QTest::addColumn<QByteArray>("problem");   // what the line before Qt starts says; "" none
+    QTest::addColumn<QByteArray>("platforms"); // QT_QPA_PLATFORM while Qt starts; "-" unset
+    using L = QStringList;
+    using X = X11Answer;
+    const QString silent = u"DISPLAY=<silent>"_s;
+    const QString wayland = u"WAYLAND_DISPLAY=wayland-1"_s;
+    QTest::newRow("X silent: Wayland alone")
+        << L{} << L{silent, wayland} << X::Silent << QByteArray() << QByteArray("wayland");
+    QTest::newRow("X silent, no Wayland")
+        << L{} << L{silent} << X::Silent << QByteArray("does not answer") << QByteArray("-");
+    QTest::newRow("X chosen and silent")
+        << L{} << L{silent, wayland, u"QT_QPA_PLATFORM=xcb"_s} << X::Silent
+        << QByteArray("does not answer") << QByteArray("xcb");
+    QTest::newRow("X chosen first and silent")
+        << L{u"-platform"_s, u"xcb;wayland"_s} << L{silent, wayland} << X::Silent
+        << QByteArray("does not answer") << QByteArray("-");
+    QTest::newRow("Wayland chosen: X not asked")
+        << L{} << L{silent, wayland, u"QT_QPA_PLATFORM=wayland"_s} << X::NotAsked << QByteArray()
+        << QByteArray("wayland");
+    QTest::newRow("Wayland chosen on the command line: X not asked")
+        << L{u"-platform"_s, u"wayland"_s} << L{silent, wayland} << X::NotAsked << QByteArray()
+        << QByteArray("-");
+    QTest::newRow("offscreen: left to Qt")
+        << L{} << L{silent, u"QT_QPA_PLATFORM=offscreen"_s} << X::NotAsked << QByteArray()
+        << QByteArray("offscreen");
+    QTest::newRow("no X display named")
+        << L{} << L{wayland} << X::NotAsked << QByteArray() << QByteArray("xcb;wayland");
+    QTest::newRow("nothing there")
+        << L{} << L{u"DISPLAY=:9876"_s} << X::None << QByteArray() << QByteArray("xcb");
+}
+
+void TestDisplay::start()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, environment);
+    QFETCH(X11Answer, x11);
+    QFETCH(QByteArray, problem);
+    QFETCH(QByteArray, platforms);
+    SilentX11Display silent;
+    QVERIFY(silent.listening());
+    environment.replaceInStrings(u"<silent>"_s, QString::fromLatin1(silent.display()));
+    EnvironmentChange change;
+    change.displayVariables(environment);
+    const std::optional<QByteArray> before = qEnvironmentVariableIsSet("QT_QPA_PLATFORM")
+                                                 ? std::optional(qgetenv("QT_QPA_PLATFORM"))
+                                                 : std::nullopt;
+    Arguments command(arguments);
+    {
+        quorvel::desktop::DisplayStart start(command.argc(), command.argv());
+        QCOMPARE(start.x11(), x11);
+        QCOMPARE(start.problem().empty(), problem.isEmpty());
+        QVERIFY2(QByteArray::fromStdString(start.problem()).contains(problem),
+                 start.problem().c_str());
+        QCOMPARE(qEnvironmentVariableIsSet("QT_QPA_PLATFORM") ? qgetenv("QT_QPA_PLATFORM")
+                                                              : QByteArray("-"),
+                 platforms);
+        start.started();
+        // What the user had, as the games Quorvel starts will see it.
+        QCOMPARE(qEnvironmentVariableIsSet("QT_QPA_PLATFORM")
+                     ? std::optional(qgetenv("QT_QPA_PLATFORM"))
+                     : std::nullopt,
+                 before);
+    }
+    // A message after the start reaches the handler from before it.
+    QTest::ignoreMessage(QtWarningMsg, "after the start");
+    qWarning("after the start");
+}
+
+void TestDisplay::message_data()
+{
+    QTest::addColumn<X11Answer>("x11");
+    QTest::addColumn<bool>("waylandNamed");
+    QTest::addColumn<bool>("waylandSupport");
+    QTest::addColumn<QByteArray>("says");
+    using X = X11Answer;
+    QTest::newRow("nothing") << X::NotAsked << false << true << QByteArray("no display found");
+    QTest::newRow("no X there") << X::None << false << true << QByteArray("no display found");
+    QTest::newRow("Wayland named, not there")
+        << X::NotAsked << true << true << QByteArray("no display found");
+    QTest::newRow("X refused") << X::Answers << false << true
+                               << QByteArray("the X display :4 refused the connection");
+    QTest::newRow("X refused, Wayland too")
+        << X::Answers << true << false << QByteArray("the X display :4 refused the connection");
+    QTest::newRow("X silent") << X::Silent << false << true
+                              << QByteArray("the X display :4 does not answer");
+    QTest::newRow("Wayland without Qt's plugin")
+        << X::None << true << false << QByteArray("install the package qt6-wayland");
+}
+
+void TestDisplay::message()
+{
+    QFETCH(X11Answer, x11);
+    QFETCH(bool, waylandNamed);
+    QFETCH(bool, waylandSupport);
+    QFETCH(QByteArray, says);
+    const auto line = QByteArray::fromStdString(
+        quorvel::desktop::unreachedMessage({":4", x11, waylandNamed, waylandSupport}));
+    QVERIFY2(line.startsWith("quorvel: ") && line.contains(says), line.constData());
+    QVERIFY2(!line.contains('\n'), line.constData());
+    QVERIFY2(line.contains("DISPLAY") || line.contains("XAUTHORITY"), line.constData());
 }
 
 QTEST_GUILESS_MAIN(TestDisplay)

@@ -1,12 +1,15 @@
 // On a Wayland desktop (run by with_weston.sh): with an X server beside the compositor Quorvel
 // uses X, where its windows keep their frame and place; on Wayland alone it runs frameless, with
-// the about window belonging to the main one. The platform is chosen as the program chooses it.
+// the about window belonging to the main one. The platform is chosen as the program chooses it,
+// also beside an X display that never answers (QUORVEL_SILENT_X11 set): it is not asked when the
+// user chose Wayland, and given up after a few seconds otherwise.
 #include "runtime/desktop/display.h"
 #include "windows/form1.h"
 #include "windows/form2.h"
 #include "windows/form3.h"
 
 #include "recording.h"
+#include "silentx11.h"
 #include "windowfixture.h"
 
 #include <QApplication>
@@ -16,8 +19,14 @@
 #include <QWindow>
 
 #include <cstdio>
+#include <optional>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+// What the start found of X: "not asked", "answers" or "silent".
+QString x11Found;
+} // namespace
 
 class TestWayland : public QuorvelTestCase {
     Q_OBJECT
@@ -34,6 +43,7 @@ void TestWayland::platformChosen()
     QVERIFY2(!expected.isEmpty(), "QUORVEL_EXPECTED_PLATFORM names the platform this run expects");
     QCOMPARE(QGuiApplication::platformName(), expected);
     QCOMPARE(quorvel::desktop::showsOnWayland(), expected == u"wayland");
+    QCOMPARE(x11Found, qEnvironmentVariable("QUORVEL_EXPECTED_X11"));
 }
 
 void TestWayland::windowsLook()
@@ -102,16 +112,27 @@ void TestWayland::messageBoxTitleIsWhole()
 
 int main(int argc, char *argv[])
 {
+    std::optional<SilentX11Display> silent;
+    if (qEnvironmentVariableIsSet("QUORVEL_SILENT_X11")) {
+        silent.emplace();
+        if (!silent->listening())
+            return 1;
+        qputenv("DISPLAY", silent->display());
+    }
     using namespace quorvel::desktop;
-    const DisplayChoice choice = chooseDisplay(findDisplays(argc, argv));
-    if (const std::string problem = displayProblem(choice); !problem.empty()) {
-        std::fprintf(stderr, "%s\n", problem.c_str());
+    DisplayStart display(argc, argv);
+    if (!display.problem().empty()) {
+        std::fprintf(stderr, "%s\n", display.problem().c_str());
         return 1;
     }
-    QtArguments arguments(argc, argv, choice);
-    QApplication app(arguments.argc(), arguments.argv());
+    x11Found = display.x11() == X11Answer::Silent    ? u"silent"_s
+               : display.x11() == X11Answer::Answers ? u"answers"_s
+               : display.x11() == X11Answer::None    ? u"none"_s
+                                                     : u"not asked"_s;
+    QApplication app(argc, argv);
+    display.started();
     TestWayland test;
-    return QTest::qExec(&test, arguments.argc(), arguments.argv());
+    return QTest::qExec(&test, argc, argv);
 }
 
 #include "tst_wayland.moc"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs atspi_check.py against the program on a D-Bus session and an X server of its own, where
-# starts on demand as on a desktop. Skips (77) with the reason where the machine has no AT-SPI.
+# the AT-SPI bus starts on demand as on a desktop. Skips (77) with the reason where the machine has no AT-SPI.
 # Usage: with_atspi.sh QUORVEL
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)

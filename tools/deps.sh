@@ -9,11 +9,14 @@ set -euo pipefail
 # libxcb1-dev: Quorvel asks the X server itself whether it answers, and for its frame.
 # libfontconfig-dev: Quorvel reads the font configuration ahead, on a thread, while Qt starts.
 # libx11-dev, libxdamage-dev: the benchmarks' X watcher, built with everything else.
+# python3-minimal: the build writes the pictures' pixels from the PNGs (art/pixels.py).
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libxcb1-dev libfontconfig-dev
-          libx11-dev libxdamage-dev fonts-liberation)
+          libx11-dev libxdamage-dev fonts-liberation python3-minimal)
 case "${1:-run}" in
 test)
-    packages+=(xvfb xauth x11-xserver-utils desktop-file-utils appstream clang libclang-rt-14-dev)
+    # x11-utils: xwininfo, with which a test finds Quorvel's window on an X server of its own.
+    packages+=(xvfb xauth x11-xserver-utils x11-utils desktop-file-utils appstream clang
+               libclang-rt-14-dev)
     # The layout check of the C++ sources (tools/format.sh): clang-format of Debian 12 itself.
     packages+=(clang-format-14)
     # The package test: dpkg-buildflags for the hardening flags, dpkg-shlibdeps, and lintian.

@@ -23,7 +23,8 @@ cache_root=${QUORVEL_QT_MINGW_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quorvel}
 # ---------------------------------------------------------------------------------------------
 install_packages() {
     local packages=(cmake ninja-build g++ qt6-base-dev dpkg-dev g++-mingw-w64-x86-64-posix
-                    wine wine64 xvfb xauth xdotool zip unzip imagemagick fonts-liberation)
+                    python3-minimal wine wine64 xvfb xauth xdotool zip unzip imagemagick
+                    fonts-liberation)
     local missing=() p
     for p in "${packages[@]}"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

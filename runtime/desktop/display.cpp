@@ -1,20 +1,20 @@
 #include "runtime/desktop/display.h"
 
-#include "runtime/listing.h"
-#include "runtime/names.h"
-#include "runtime/paths.h"
-
 #include <QGuiApplication>
-#include <QLibraryInfo>
 #include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
 #  define QUORVEL_X11_WAYLAND 1
+#  include <netdb.h>
+#  include <poll.h>
 #  include <sys/socket.h>
 #  include <sys/un.h>
 #  include <unistd.h>
@@ -23,21 +23,14 @@
 
 namespace quorvel::desktop {
 
-using namespace quorvel::runtime;
-
 namespace {
 
-bool isX11(const QByteArray &platform)
-{
-    return platform == "xcb";
-}
+using Clock = std::chrono::steady_clock;
 
 bool isWayland(const QByteArray &platform)
 {
     return platform.startsWith("wayland");
 }
-
-#ifdef QUORVEL_X11_WAYLAND
 
 QByteArray environment(const char *name)
 {
@@ -45,157 +38,270 @@ QByteArray environment(const char *name)
     return value ? QByteArray(value) : QByteArray();
 }
 
-// An X server answers, and lets us in, on DISPLAY.
-bool x11Answers()
+// The value of Qt's option `name` (given as -name or --name), the last one given; null if none.
+QByteArray option(int argc, char **argv, const char *name)
 {
-    const QByteArray display = environment("DISPLAY");
-    if (display.isEmpty())
-        return false;
-    xcb_connection_t *connection = xcb_connect(display.constData(), nullptr);
-    const bool ok = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
-    return ok;
+    QByteArray value;
+    for (int i = 1; i + 1 < argc; ++i) {
+        const char *argument = argv[i][0] == '-' && argv[i][1] == '-' ? argv[i] + 1 : argv[i];
+        if (argument[0] == '-' && std::strcmp(argument + 1, name) == 0)
+            value = argv[++i];
+    }
+    return value;
 }
 
-// A compositor listens where a Wayland client would look: WAYLAND_SOCKET (a descriptor handed
-// down), else WAYLAND_DISPLAY (or "wayland-0") under XDG_RUNTIME_DIR unless it is absolute.
-bool waylandAnswers()
+// A server answers within milliseconds, also through ssh; this leaves room for a slow link.
+constexpr std::chrono::milliseconds X11Bound(3000);
+
+#ifdef QUORVEL_X11_WAYLAND
+
+// Waits until `fd` is ready for `events`; false when the deadline passes first.
+bool waitFor(int fd, short events, Clock::time_point deadline)
 {
-    if (!environment("WAYLAND_SOCKET").isEmpty())
-        return true;
-    QByteArray name = environment("WAYLAND_DISPLAY");
-    if (name.isEmpty())
-        return false;
-    if (!name.startsWith('/')) {
-        const QByteArray runtimeDir = environment("XDG_RUNTIME_DIR");
-        if (runtimeDir.isEmpty())
-            return false;
-        name = runtimeDir + '/' + name;
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        pollfd ready{fd, events, 0};
+        const int got = ::poll(&ready, 1, int(std::max<decltype(left.count())>(left.count(), 0)));
+        if (got >= 0 || errno != EINTR)
+            return got > 0;
     }
-    sockaddr_un address{};
-    if (size_t(name.size()) >= sizeof address.sun_path)
-        return false;
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    const bool ok = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address)
-                    == 0;
-    ::close(fd);
-    return ok;
 }
 
-// Qt's Wayland platform plugin is where Qt will look for it.
-bool waylandPluginInstalled()
+enum class Connected { Yes, No, TimedOut };
+
+Connected connectWithin(int fd, const sockaddr *address, socklen_t length,
+                        Clock::time_point deadline)
 {
-    QStringList folders;
-    const QByteArray extra = environment("QT_PLUGIN_PATH");
-    for (const QByteArray &folder : extra.split(':'))
-        if (!folder.isEmpty())
-            folders << decodeName(folder);
-    folders << QLibraryInfo::path(QLibraryInfo::PluginsPath);
-    const Wildcard plugin(QStringLiteral("libqwayland*"));
-    for (const QString &folder : std::as_const(folders)) {
-        if (!listFiles(joinPath(folder, QStringLiteral("platforms")), plugin).names.isEmpty())
-            return true;
+    if (::connect(fd, address, length) == 0)
+        return Connected::Yes;
+    if (errno != EINPROGRESS)
+        return Connected::No;
+    if (!waitFor(fd, POLLOUT, deadline))
+        return Connected::TimedOut;
+    int error = 0;
+    socklen_t size = sizeof error;
+    return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0 ? Connected::Yes
+                                                                                    : Connected::No;
+}
+
+// A socket connected where libxcb connects for display `number` on `host`: the local server's
+// socket (Linux's abstract one first, as libxcb tries it), else TCP port 6000 + number.
+int connectToX11(const QByteArray &host, int number, Clock::time_point deadline, bool *timedOut)
+{
+    const auto attempt = [&](int family, const sockaddr *address, socklen_t length) {
+        const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0)
+            return -1;
+        const Connected connected = connectWithin(fd, address, length, deadline);
+        if (connected == Connected::Yes)
+            return fd;
+        *timedOut = *timedOut || connected == Connected::TimedOut;
+        ::close(fd);
+        return -1;
+    };
+    if (host.isEmpty() || host == "unix") {
+        const QByteArray path = "/tmp/.X11-unix/X" + QByteArray::number(number);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path + 1, path.constData(), size_t(path.size()));
+        const auto abstractLength = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + path.size());
+        int fd = attempt(AF_UNIX, reinterpret_cast<const sockaddr *>(&address), abstractLength);
+        if (fd < 0) {
+            address = sockaddr_un{AF_UNIX, {}};
+            std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+            fd = attempt(AF_UNIX, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+        }
+        if (fd >= 0 || host == "unix")
+            return fd;
     }
-    return false;
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *found = nullptr;
+    const QByteArray port = QByteArray::number(6000 + number);
+    if (::getaddrinfo(host.isEmpty() ? "localhost" : host.constData(), port.constData(), &hints,
+                      &found)
+        != 0)
+        return -1;
+    int fd = -1;
+    for (const addrinfo *at = found; at && fd < 0; at = at->ai_next)
+        fd = attempt(at->ai_family, at->ai_addr, at->ai_addrlen);
+    ::freeaddrinfo(found);
+    return fd;
 }
 
 #endif
 
 } // namespace
 
-DisplayChoice chooseDisplay(const DisplaysFound &found)
+DisplayPlan planDisplay(int argc, char **argv)
 {
-    if (!found.chosen.isEmpty()) {
-        // A choice that names only X or Wayland can be checked; any other (offscreen, a frame
-        // buffer, ...) is Qt's to try.
-        bool checkable = true;
-        bool reachable = false;
-        for (const QByteArray &platform : found.chosen) {
-            if (isX11(platform))
-                reachable = reachable || found.x11;
-            else if (isWayland(platform))
-                reachable = reachable || (found.wayland && found.waylandQt);
-            else
-                checkable = false;
-        }
-        if (!checkable || reachable)
-            return DisplayChoice::AsChosen;
-        const bool onlyWaylandChosen = std::all_of(found.chosen.begin(), found.chosen.end(),
-                                                   isWayland);
-        return onlyWaylandChosen && found.wayland ? DisplayChoice::NoWaylandSupport
-                                                  : DisplayChoice::NoDisplay;
-    }
-    if (found.x11)
-        return DisplayChoice::X11;
-    if (found.wayland)
-        return found.waylandQt ? DisplayChoice::Wayland : DisplayChoice::NoWaylandSupport;
-    return DisplayChoice::NoDisplay;
-}
-
-DisplaysFound findDisplays(int argc, char **argv)
-{
-    DisplaysFound found;
-#ifdef QUORVEL_X11_WAYLAND
+    DisplayPlan plan;
     // Qt takes -platform over QT_QPA_PLATFORM, and either may list several, tried in turn.
-    QByteArray chosen = environment("QT_QPA_PLATFORM");
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
-            chosen = argv[i + 1];
-    }
+    QByteArray chosen = option(argc, argv, "platform");
+    if (chosen.isNull())
+        chosen = environment("QT_QPA_PLATFORM");
     for (QByteArray platform : chosen.split(';')) {
-        // "wayland:option=value": the name is before the options.
         if (const qsizetype options = platform.indexOf(':'); options >= 0)
             platform.truncate(options);
         platform = platform.trimmed().toLower();
         if (!platform.isEmpty())
-            found.chosen << platform;
+            plan.platforms << platform;
     }
-    found.x11 = x11Answers();
-    found.wayland = waylandAnswers();
-    found.waylandQt = found.wayland && waylandPluginInstalled();
+    plan.chosen = !plan.platforms.isEmpty();
+    if (!plan.chosen) {
+        plan.platforms = {"xcb"};
+        // A compositor names its socket to its clients (under XDG_RUNTIME_DIR unless the name
+        // is a path), or hands one down; without that, libwayland would complain on standard
+        // error before Qt moves on.
+        const QByteArray socket = environment("WAYLAND_DISPLAY");
+        if (!environment("WAYLAND_SOCKET").isEmpty()
+            || (!socket.isEmpty()
+                && (socket.startsWith('/') || !environment("XDG_RUNTIME_DIR").isEmpty())))
+            plan.platforms << "wayland";
+    }
+    plan.x11Display = option(argc, argv, "display");
+    if (plan.x11Display.isNull())
+        plan.x11Display = environment("DISPLAY");
+    return plan;
+}
+
+X11Answer askX11(const QByteArray &display, std::chrono::milliseconds bound)
+{
+#ifdef QUORVEL_X11_WAYLAND
+    char *host = nullptr;
+    int number = 0;
+    if (display.isEmpty() || !xcb_parse_display(display.constData(), &host, &number, nullptr))
+        return X11Answer::None;
+    const QByteArray hostName(host);
+    std::free(host);
+    const Clock::time_point deadline = Clock::now() + bound;
+    bool timedOut = false;
+    const int fd = connectToX11(hostName, number, deadline, &timedOut);
+    if (fd < 0)
+        return timedOut ? X11Answer::Silent : X11Answer::None;
+    // The opening of a connection, with no authorization: a server answers it at once, with its
+    // set-up or with its reason for refusing.
+    static const char opening[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    X11Answer answer = X11Answer::Silent;
+    if (::send(fd, opening, sizeof opening, MSG_NOSIGNAL) != sizeof opening) {
+        answer = X11Answer::None;
+    } else if (waitFor(fd, POLLIN, deadline)) {
+        char first = 0;
+        answer = ::recv(fd, &first, 1, 0) == 1 ? X11Answer::Answers : X11Answer::None;
+    }
+    ::close(fd);
+    return answer;
+#else
+    Q_UNUSED(display);
+    Q_UNUSED(bound);
+    return X11Answer::NotAsked;
+#endif
+}
+
+std::string unreachedMessage(const Unreached &why)
+{
+    const std::string x11 = why.x11Display.toStdString();
+    switch (why.x11) {
+    case X11Answer::Answers:
+        return "quorvel: the X display " + x11
+               + " refused the connection: check that XAUTHORITY names the file with its key "
+                 "(xauth list), or start Quorvel from a terminal in that desktop session.";
+    case X11Answer::Silent:
+        return "quorvel: the X display " + x11
+               + " does not answer: set DISPLAY (X11) or WAYLAND_DISPLAY (Wayland) to a running "
+                 "display server.";
+    case X11Answer::NotAsked:
+    case X11Answer::None:
+        break;
+    }
+    if (why.waylandNamed && !why.waylandSupport)
+        return "quorvel: only a Wayland display was named, and Qt's Wayland support is not "
+               "installed: install the package qt6-wayland, or set DISPLAY to an X server.";
+    return "quorvel: no display found: start Quorvel from a graphical desktop session, or set "
+           "DISPLAY (X11) or WAYLAND_DISPLAY (Wayland) to a running display server.";
+}
+
+namespace {
+
+DisplayStart *handling = nullptr; // the start whose Qt platform is starting
+
+} // namespace
+
+DisplayStart::DisplayStart(int argc, char **argv)
+{
+#ifdef QUORVEL_X11_WAYLAND
+    DisplayPlan plan = planDisplay(argc, argv);
+    if (!std::all_of(plan.platforms.begin(), plan.platforms.end(),
+                     [](const QByteArray &name) { return name == "xcb" || isWayland(name); }))
+        return;
+    m_unreached.x11Display = plan.x11Display;
+    m_unreached.waylandNamed = !environment("WAYLAND_DISPLAY").isEmpty()
+                               || !environment("WAYLAND_SOCKET").isEmpty();
+    if (plan.platforms.contains("xcb") && !plan.x11Display.isEmpty()) {
+        m_unreached.x11 = askX11(plan.x11Display, X11Bound);
+        // Qt would wait for it for ever: Wayland is tried alone where the list is Quorvel's.
+        if (m_unreached.x11 == X11Answer::Silent) {
+            plan.platforms.removeAll("xcb");
+            if (plan.chosen || plan.platforms.isEmpty()) {
+                m_problem = unreachedMessage(m_unreached);
+                return;
+            }
+        }
+    }
+    if (!plan.chosen) {
+        qputenv("QT_QPA_PLATFORM", plan.platforms.join(';'));
+        m_setPlatforms = true;
+    }
+    m_handling = true;
+    handling = this;
+    m_previous = qInstallMessageHandler(onMessage);
 #else
     // Elsewhere the platform's one window system is always there.
     Q_UNUSED(argc);
     Q_UNUSED(argv);
-    found.chosen << QByteArray("native");
 #endif
-    return found;
 }
 
-std::string displayProblem(DisplayChoice choice)
+DisplayStart::~DisplayStart()
 {
-    switch (choice) {
-    case DisplayChoice::NoDisplay:
-        return "quorvel: no display found: start Quorvel from a graphical desktop session, or "
-               "set DISPLAY (X11) or WAYLAND_DISPLAY (Wayland) to a running display server.";
-    case DisplayChoice::NoWaylandSupport:
-        return "quorvel: only a Wayland display was found, and Qt's Wayland support is not "
-               "installed: install the package qt6-wayland, or set DISPLAY to an X server.";
-    case DisplayChoice::AsChosen:
-    case DisplayChoice::X11:
-    case DisplayChoice::Wayland:
-        break;
-    }
-    return {};
+    started();
 }
 
-QtArguments::QtArguments(int argc, char **argv, DisplayChoice choice)
+void DisplayStart::started()
 {
-    for (int i = 0; i < argc; ++i) {
-        m_strings.emplace_back(argv[i]);
-        if (i == 0 && (choice == DisplayChoice::X11 || choice == DisplayChoice::Wayland)) {
-            m_strings.emplace_back("-platform");
-            m_strings.emplace_back(choice == DisplayChoice::X11 ? "xcb" : "wayland");
-        }
+    if (m_handling) {
+        qInstallMessageHandler(m_previous);
+        handling = nullptr;
+        m_handling = false;
     }
-    for (std::string &argument : m_strings)
-        m_pointers.push_back(argument.data());
-    m_argc = int(m_strings.size());
-    m_pointers.push_back(nullptr);
+    if (m_setPlatforms) {
+        qunsetenv("QT_QPA_PLATFORM");
+        m_setPlatforms = false;
+    }
+}
+
+void DisplayStart::onMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    // Each platform that Qt tries and cannot start says why; the one that starts, or the line
+    // below, is all the user needs to hear.
+    if (type != QtFatalMsg)
+        return;
+    const QLatin1StringView none("no Qt platform plugin could be initialized");
+    if (!text.contains(none)) {
+        handling->m_previous(type, context, text);
+        return;
+    }
+    // Qt lists the platform plugins it has after these words.
+    const QLatin1StringView available("Available platform plugins are: ");
+    if (const qsizetype list = text.indexOf(available); list >= 0) {
+        const QStringList plugins =
+            text.mid(list + available.size()).section(u'.', 0, 0).split(QLatin1StringView(", "));
+        handling->m_unreached.waylandSupport = plugins.contains(QLatin1StringView("wayland"));
+    }
+    const std::string line = unreachedMessage(handling->m_unreached) + '\n';
+    std::fputs(line.c_str(), stderr);
+    std::_Exit(1);
 }
 
 bool showsOnWayland()

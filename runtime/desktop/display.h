@@ -1,56 +1,73 @@
-// Which window system Quorvel shows itself on. Decided before Qt starts, because Qt aborts when
-// the one it picks cannot be reached, and because on a Wayland desktop with an X server beside it
-// the windows keep their frame and place only on X.
+// Which window system Quorvel shows itself on, and the one line it ends with where it can reach
+// none. Qt tries the platforms of a list in turn and aborts when none starts; where the user
+// chose none, Quorvel gives it X first, then Wayland, because on a desktop with both the windows
+// keep their frame and place only on X.
 #pragma once
 
 #include <QByteArray>
 #include <QList>
+#include <QtGlobal>
 
+#include <chrono>
 #include <string>
-#include <vector>
 
 class QWidget;
 
 namespace quorvel::desktop {
 
-// What the process finds about its displays.
-struct DisplaysFound {
-    // The platforms the user named, in QT_QPA_PLATFORM or with -platform; empty when none.
-    QList<QByteArray> chosen;
-    bool x11 = false;       // an X server answers on DISPLAY
-    bool wayland = false;   // a Wayland compositor answers on WAYLAND_DISPLAY
-    bool waylandQt = false; // and Qt can talk to it (its Wayland plugin is installed)
+// What Qt is to try, read from the command line and the environment as Qt reads them.
+struct DisplayPlan {
+    QList<QByteArray> platforms; // in turn, without their options ("wayland:..." is "wayland")
+    bool chosen = false;         // by the user (-platform or QT_QPA_PLATFORM), else Quorvel's
+    QByteArray x11Display;       // the X display Qt would connect to (-display or DISPLAY)
 };
+DisplayPlan planDisplay(int argc, char **argv);
 
-enum class DisplayChoice {
-    AsChosen,        // the user named a platform that can work: Qt gets it unchanged
-    X11,             // an X server: use it, also on a Wayland desktop (through XWayland)
-    Wayland,         // Wayland and no X server
-    NoDisplay,       // nothing to show a window on
-    NoWaylandSupport // only Wayland, and Qt's Wayland plugin is missing
+// What an X display says to the opening of a connection within a bound.
+enum class X11Answer {
+    NotAsked, // X is not tried, or no display is named
+    None,     // nothing listens there, or it closed the connection without a word
+    Answers,  // a server answered (it may still refuse the connection Qt makes)
+    Silent    // it took the connection and said nothing (a stale ssh -X, say)
 };
+X11Answer askX11(const QByteArray &display, std::chrono::milliseconds bound);
 
-DisplayChoice chooseDisplay(const DisplaysFound &found);
+// Why no display could be reached.
+struct Unreached {
+    QByteArray x11Display;
+    X11Answer x11 = X11Answer::NotAsked;
+    bool waylandNamed = false;  // WAYLAND_DISPLAY or WAYLAND_SOCKET is set
+    bool waylandSupport = true; // Qt has its Wayland platform plugin
+};
+// The one line that says so, and what to do.
+std::string unreachedMessage(const Unreached &why);
 
-// Looks at the environment and the command line, and tries the displays named there.
-DisplaysFound findDisplays(int argc, char **argv);
-
-// The one line telling the user why Quorvel cannot start, and what to do; empty for a choice
-// that works.
-std::string displayProblem(DisplayChoice choice);
-
-// The command line for QApplication: the program's own, plus "-platform NAME" when Quorvel chose
-// the platform. It must outlive the application, which keeps pointers into it.
-class QtArguments {
+// Set up around the QApplication constructor: Quorvel's list in QT_QPA_PLATFORM where the user
+// chose none, and Qt's abort when no platform starts turned into the one line and status 1. An X
+// display is asked first whether it answers, because Qt would wait for its answer for ever.
+// Other platforms (offscreen, a frame buffer) are Qt's alone.
+class DisplayStart {
 public:
-    QtArguments(int argc, char **argv, DisplayChoice choice);
-    int &argc() { return m_argc; }
-    char **argv() { return m_pointers.data(); }
+    DisplayStart(int argc, char **argv);
+    ~DisplayStart();
+    DisplayStart(const DisplayStart &) = delete;
+    DisplayStart &operator=(const DisplayStart &) = delete;
+
+    // The one line when it is clear before Qt starts that no display can be reached, else empty.
+    const std::string &problem() const { return m_problem; }
+    X11Answer x11() const { return m_unreached.x11; }
+    // Call once the application exists: puts the message handler and QT_QPA_PLATFORM back, so
+    // that the games Quorvel starts do not inherit its list.
+    void started();
 
 private:
-    std::vector<std::string> m_strings;
-    std::vector<char *> m_pointers;
-    int m_argc = 0;
+    static void onMessage(QtMsgType type, const QMessageLogContext &context, const QString &text);
+
+    Unreached m_unreached;
+    std::string m_problem;
+    bool m_setPlatforms = false;
+    bool m_handling = false;
+    QtMessageHandler m_previous = nullptr;
 };
 
 // True when the windows are on a Wayland compositor (no X server, or the user's choice).

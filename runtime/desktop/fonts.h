@@ -1,7 +1,6 @@
-// The system's font configuration, read ahead. Qt reads it the first time a window needs a
-// font, after it has connected to the window system; reading it on a thread of its own while
-// Qt starts lets the two overlap, so the first window is drawn sooner on any machine with more
-// than one core. Nothing else changes: Qt finds the configuration already read and uses it.
+// The system's font configuration, read on a thread of its own while Qt connects to the window
+// system, which it would otherwise do only after that, for the first window's font: the two
+// overlap, and Qt finds the configuration read.
 #pragma once
 
 #include <thread>

@@ -1,0 +1,79 @@
+// An X display that takes every connection and never answers, as a stale ssh -X leaves one: a
+// socket listening where X clients look for display N, /tmp/.X11-unix/XN, on the first number
+// that no server uses. Removed again when the fixture goes.
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+
+#include <cstddef>
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+class SilentX11Display {
+public:
+    SilentX11Display()
+    {
+        const QByteArray folder = "/tmp/.X11-unix";
+        if (!QFile::exists(QString::fromLatin1(folder)) && ::mkdir(folder.constData(), 01777) == 0)
+            ::chmod(folder.constData(), 01777);
+        for (int number = 90; number < 200 && m_fd < 0; ++number) {
+            const QByteArray path = folder + "/X" + QByteArray::number(number);
+            if (QFile::exists(QString::fromLatin1(path)) || abstractSocketInUse(path))
+                continue;
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (fd >= 0
+                && ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0
+                && ::listen(fd, 16) == 0) {
+                m_fd = fd;
+                m_path = path;
+                m_display = ':' + QByteArray::number(number);
+            } else if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    }
+    ~SilentX11Display()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+            ::unlink(m_path.constData());
+        }
+    }
+    SilentX11Display(const SilentX11Display &) = delete;
+    SilentX11Display &operator=(const SilentX11Display &) = delete;
+
+    bool listening() const { return m_fd >= 0; }
+    // ":N", for DISPLAY.
+    const QByteArray &display() const { return m_display; }
+
+private:
+    // Linux's X servers also listen on an abstract socket of the same name, which clients try
+    // first.
+    static bool abstractSocketInUse(const QByteArray &path)
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path + 1, path.constData(), size_t(path.size()));
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return true;
+        const bool inUse = ::connect(
+                               fd, reinterpret_cast<const sockaddr *>(&address),
+                               socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(path.size())))
+                           == 0;
+        ::close(fd);
+        return inUse;
+    }
+
+    int m_fd = -1;
+    QByteArray m_path;
+    QByteArray m_display;
+};
