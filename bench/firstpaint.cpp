@@ -34,7 +34,7 @@ protected:
         if (!window->isWindow() || window->objectName() != u"Form1")
             return false;
 #ifdef BENCH_QUORVEL
-        // Quorvel's map list, which holds its lines itself.
+        // Quorvel's map list.
         const auto *list = window->findChild<quorvel::controls::FileListBox *>();
         const int rows = list ? list->count() : 0;
 #else
