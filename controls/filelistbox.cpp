@@ -130,11 +130,6 @@ QString FileListBox::lineText(int row) const
 
 void FileListBox::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        event->accept();
-        emit chosen();
-        return;
-    }
     // Tabbing in marks the first line without selecting it; the first arrow then selects that
     // line instead of moving past it, so a list of one can be chosen from the keyboard.
     const bool arrow = event->key() == Qt::Key_Down || event->key() == Qt::Key_Up;
@@ -145,14 +140,6 @@ void FileListBox::keyPressEvent(QKeyEvent *event)
         return;
     }
     QListView::keyPressEvent(event);
-}
-
-void FileListBox::mouseDoubleClickEvent(QMouseEvent *event)
-{
-    // Handled here rather than through activated(), which some styles send on a single click.
-    QListView::mouseDoubleClickEvent(event);
-    if (event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid())
-        emit chosen();
 }
 
 void FileListBox::mouseMoveEvent(QMouseEvent *event)

@@ -61,14 +61,9 @@ public:
     // What line `row` shows.
     QString lineText(int row) const;
 
-signals:
-    // The player chose a line to go on with: Enter, or a double-click on a line.
-    void chosen();
-
 protected:
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
 
 private:

@@ -171,8 +171,6 @@ private slots:
     void keysClicksAndTyping();
     void placeholderInTheEmptyList();
     void cutNameShowsWholeAsTooltip();
-    void enterAndDoubleClickChoose_data();
-    void enterAndDoubleClickChoose();
     void dragPastTheEndScrolls_data();
     void dragPastTheEndScrolls();
     void relistingKeepsTheChoiceInView();
@@ -433,37 +431,6 @@ void TestFileList::cutNameShowsWholeAsTooltip()
     // Wide enough for the whole name, the line needs no tooltip.
     list.resize(600, MapListSize.height());
     QCOMPARE(tooltipOf(list, 0), QString());
-}
-
-void TestFileList::enterAndDoubleClickChoose_data()
-{
-    QTest::addColumn<QStringList>("steps");
-    QTest::addColumn<int>("chosen");   // how often the list says a line was chosen
-    QTest::addColumn<int>("selected"); // the line selected by then
-    QTest::newRow("Enter") << QStringList{u"Down"_s, u"Down"_s, u"Return"_s} << 1 << 1;
-    QTest::newRow("Enter on the keypad") << QStringList{u"Down"_s, u"Enter"_s} << 1 << 0;
-    QTest::newRow("Enter with nothing selected") << QStringList{u"Return"_s} << 1 << -1;
-    QTest::newRow("a double-click") << QStringList{u"dclick:2"_s} << 1 << 2;
-    QTest::newRow("a double-click below the lines") << QStringList{u"dclickbelow"_s} << 0 << -1;
-    QTest::newRow("a click") << QStringList{u"click:2"_s} << 0 << 2;
-    QTest::newRow("space") << QStringList{u"Down"_s, u"Space"_s} << 0 << 0;
-}
-
-void TestFileList::enterAndDoubleClickChoose()
-{
-    QFETCH(QStringList, steps);
-    QFETCH(int, chosen);
-    QFETCH(int, selected);
-    FileListBox list;
-    list.setPattern(u"*.map"_s);
-    QVERIFY(list.setPath(m_few));
-    list.resize(MapListSize);
-    QVERIFY(focusIn(list));
-    QSignalSpy chose(&list, &FileListBox::chosen);
-    for (const QString &step : steps)
-        QVERIFY2(act(list, step), qPrintable(step));
-    QCOMPARE(chose.count(), chosen);
-    QCOMPARE(list.selectedRow(), selected);
 }
 
 void TestFileList::dragPastTheEndScrolls_data()

@@ -48,8 +48,8 @@ private slots:
     void failedLaunchSaysWhy_data();
     void failedLaunchSaysWhy();
     void launchesTheGame();
-    void enterOrDoubleClickLaunches_data();
-    void enterOrDoubleClickLaunches();
+    void enterOrDoubleClickStartsNothing_data();
+    void enterOrDoubleClickStartsNothing();
     void gameThatEndsAtOnceIsTold_data();
     void gameThatEndsAtOnceIsTold();
     void missingMapsFolderIsToldInTheList();
@@ -309,49 +309,51 @@ void TestMainWindow::launchesTheGame()
     QCOMPARE(visibleForms(windows), QStringList{u"Form1"_s});
 }
 
-void TestMainWindow::enterOrDoubleClickLaunches_data()
+void TestMainWindow::enterOrDoubleClickStartsNothing_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("map"); // "" for none selected
     QTest::newRow("Enter on a map") << u"Enter"_s << u"zz.Map"_s;
+    QTest::newRow("Enter on the keypad") << u"keypad Enter"_s << u"zz.Map"_s;
     QTest::newRow("a double-click on a map") << u"double-click"_s << u"e1l1.map"_s;
     QTest::newRow("Enter with no map selected") << u"Enter"_s << QString();
 }
 
-void TestMainWindow::enterOrDoubleClickLaunches()
+void TestMainWindow::enterOrDoubleClickStartsNothing()
 {
-    // As "Load Duke 3D Level" does, the same handler: the game on the map, or the message.
+    // Only "Load Duke 3D Level" starts the game: a double-click or Enter in the list leaves the
+    // map selected and says nothing, and the button then starts that map.
     QFETCH(QString, how);
     QFETCH(QString, map);
-    QuorvelIn<GameRun> quorvel;
+    QuorvelIn<> quorvel;
     QVERIFY(quorvel.valid);
-    FakeGame game(quorvel.game);
+    FakeGame game(quorvel.game); // found in the game folder; the recording starter starts nothing
     QVERIFY(game.isInstalled());
     QVERIFY(quorvel.start());
     auto &[starter, messages, windows] = quorvel.run;
     auto *list = mapList(windows);
     list->setFocus();
-    if (how == u"Enter") {
-        if (!map.isEmpty())
-            QVERIFY(selectLine(list, map));
-        QTest::keyClick(list, Qt::Key_Return);
-    } else {
+    if (how == u"double-click") {
         const QPoint at =
             list->visualRect(list->model()->index(int(listed(list).indexOf(map)), 0)).center();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    } else {
+        if (!map.isEmpty())
+            QVERIFY(selectLine(list, map));
+        QTest::keyClick(list, how == u"Enter" ? Qt::Key_Return : Qt::Key_Enter,
+                        how == u"Enter" ? Qt::NoModifier : Qt::KeypadModifier);
     }
-
-    if (map.isEmpty()) {
-        QCOMPARE(messages.shown.size(), 1);
-        QCOMPARE(messages.shown[0].text, u"Please choose a file."_s);
-        return;
-    }
-    const auto started = game.waitForStart();
-    QVERIFY(started);
-    QCOMPARE(started->arguments,
-             (QStringList{u"-map"_s, QDir::toNativeSeparators(QDir(quorvel.maps).filePath(map))}));
+    QVERIFY(starter.programs.isEmpty());
     QVERIFY(messages.shown.isEmpty());
+    QCOMPARE(visibleForms(windows), QStringList{u"Form1"_s});
+    if (map.isEmpty())
+        return;
+
+    QVERIFY(click(windows.form1(), u"Command1"_s));
+    QCOMPARE(starter.programs.size(), 1);
+    QCOMPARE(starter.lastArguments,
+             (QStringList{u"-map"_s, QDir::toNativeSeparators(QDir(quorvel.maps).filePath(map))}));
 }
 
 void TestMainWindow::gameThatEndsAtOnceIsTold_data()

@@ -62,7 +62,6 @@ Form1::Form1(WindowSet &windows)
 
     connect(m_command1, &controls::CommandButton::clicked, this, &Form1::Command1_Click);
     // Enter or a double-click on a map starts it, as the button does.
-    connect(m_file1, &controls::FileListBox::chosen, this, &Form1::Command1_Click);
     connect(m_command2, &controls::CommandButton::clicked, this, &Form1::Command2_Click);
     connect(m_image1, &controls::ClickLabel::clicked, this, &Form1::Image1_Click);
     connect(m_label1, &controls::ClickLabel::clicked, this, &Form1::Label1_Click);
