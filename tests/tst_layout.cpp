@@ -17,6 +17,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <memory>
+
 #ifdef Q_OS_WIN
 #  include <qt_windows.h>
 #endif
@@ -33,6 +35,12 @@ private slots:
     void listTextInWindowFaces();
     void messageTitleWhole_data();
     void messageTitleWhole();
+    void cleanupTestCase();
+
+private:
+    // One Quorvel for all the rows of controlsInPlace, which only read where its windows put
+    // their controls: starting one for each row made that test most of the Windows suite's time.
+    std::unique_ptr<QuorvelIn<>> m_started;
 };
 
 namespace {
@@ -110,9 +118,14 @@ void TestLayout::controlsInPlace()
     QFETCH(QString, name);
     QFETCH(QRect, twips);
     QFETCH(int, lines);
-    QuorvelIn<> quorvel;
-    QVERIFY(quorvel.start());
-    auto &[starter, messages, windows] = quorvel.run;
+    if (!m_started) {
+        m_started = std::make_unique<QuorvelIn<>>();
+        if (!m_started->start()) {
+            m_started.reset();
+            QFAIL("Quorvel did not start");
+        }
+    }
+    auto &[starter, messages, windows] = m_started->run;
     QWidget *window = &formNamed(windows, form);
     // As it is when first shown, hidden or not.
     window->ensurePolished();
@@ -249,6 +262,11 @@ void TestLayout::messageTitleWhole()
     QVERIFY2(needed <= room,
              qPrintable(u"the title needs %1 pixels, its bar has %2"_s.arg(needed).arg(room)));
 #endif
+}
+
+void TestLayout::cleanupTestCase()
+{
+    m_started.reset();
 }
 
 QTEST_MAIN(TestLayout)
