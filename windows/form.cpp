@@ -202,9 +202,10 @@ controls::ClickLabel *Form::newLogo(Tooltip tooltip)
     return newPicture(art::picture(u"logo"), QStringLiteral("Orsiveth Computer Systems"), tooltip);
 }
 
-void Form::showError(const QString &text, runtime::MessageIcon icon, const QString &title)
+void Form::showError(const QString &text, runtime::MessageIcon icon, const QString &title,
+                     const QString &detail)
 {
-    m_windows.messages().show(this, text, title, icon);
+    m_windows.messages().show(this, text, title, icon, detail);
 }
 
 void recolour(QWidget &widget,

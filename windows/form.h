@@ -52,9 +52,11 @@ protected:
     controls::ClickLabel *newPicture(const QPixmap &picture, const QString &name, Tooltip tooltip);
     // The maker's logo, as both the main and the about window show it.
     controls::ClickLabel *newLogo(Tooltip tooltip);
-    // A message box over this window, titled "Quorvel Error" unless told otherwise.
+    // A message box over this window, titled "Quorvel Error" unless told otherwise; `detail`, when
+    // there is one, stands under the text.
     void showError(const QString &text, runtime::MessageIcon icon,
-                   const QString &title = QStringLiteral("Quorvel Error"));
+                   const QString &title = QStringLiteral("Quorvel Error"),
+                   const QString &detail = {});
 
     bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

@@ -61,7 +61,6 @@ Form1::Form1(WindowSet &windows)
     m_file1->setFocus();
 
     connect(m_command1, &controls::CommandButton::clicked, this, &Form1::Command1_Click);
-    // Enter or a double-click on a map starts it, as the button does.
     connect(m_command2, &controls::CommandButton::clicked, this, &Form1::Command2_Click);
     connect(m_image1, &controls::ClickLabel::clicked, this, &Form1::Image1_Click);
     connect(m_label1, &controls::ClickLabel::clicked, this, &Form1::Label1_Click);
@@ -77,12 +76,11 @@ Form1::Form1(WindowSet &windows)
     // A game that ends as soon as it has started, most often a wrapper script whose port is not
     // there, is told with what it wrote: the player would otherwise see nothing at all.
     m_windows.processes().whenEndedEarly(this, [this](const runtime::EarlyEnd &end) {
-        m_windows.messages().show(
-            this, tr("%1 ended right after it started, with %2.").arg(end.program, end.status),
-            QStringLiteral("Quorvel Error"), runtime::MessageIcon::Warning,
-            end.errorOutput.isEmpty()
-                ? QString()
-                : tr("It wrote on its error output:\n%1").arg(end.errorOutput));
+        showError(tr("%1 ended right after it started, with %2.").arg(end.program, end.status),
+                  runtime::MessageIcon::Warning, QStringLiteral("Quorvel Error"),
+                  end.errorOutput.isEmpty()
+                      ? QString()
+                      : tr("It wrote on its error output:\n%1").arg(end.errorOutput));
     });
 
     m_timer1.setInterval(3000);
@@ -150,9 +148,8 @@ void Form1::Command1_Click()
         break;
     case LaunchOutcome::ConfigurationFault:
         // The box's text stays as it is; what was wrong stands beside it.
-        m_windows.messages().show(this, QStringLiteral("Check Quorvel Configuration"),
-                                  QStringLiteral("Quorvel Error"),
-                                  runtime::MessageIcon::Information, launched.reason);
+        showError(QStringLiteral("Check Quorvel Configuration"), runtime::MessageIcon::Information,
+                  QStringLiteral("Quorvel Error"), launched.reason);
         showConfiguration();
         break;
     }
