@@ -110,11 +110,7 @@ void TestWindowFrame::borderWithoutTitleBar()
 
 void TestWindowFrame::messageBoxShowsItsTitle_data()
 {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("title");
-    QTest::newRow("no map chosen") << u"Please choose a file."_s << u"Quorvel Error"_s;
-    QTest::newRow("no game chosen") << u"Please select Duke3d.exe file"_s << u"No file selected."_s;
-    QTest::newRow("launch failed") << u"Check Quorvel Configuration"_s << u"Quorvel Error"_s;
+    addMessageBoxRows();
 }
 
 void TestWindowFrame::messageBoxShowsItsTitle()

@@ -163,3 +163,12 @@ bool activationSettled(quorvel::windows::WindowSet &windows)
         return !active || QApplication::activeWindow() == active;
     });
 }
+
+void addMessageBoxRows()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("no map chosen") << u"Please choose a file."_s << u"Quorvel Error"_s;
+    QTest::newRow("no game chosen") << u"Please select Duke3d.exe file"_s << u"No file selected."_s;
+    QTest::newRow("launch failed") << u"Check Quorvel Configuration"_s << u"Quorvel Error"_s;
+}

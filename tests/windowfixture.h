@@ -123,3 +123,7 @@ bool anotherProgramInFront(QWidget &other);
 
 // As Alt+F4 or the task list would.
 void closeByWindowSystem(QWidget &form);
+
+// The columns "text" and "title", and a row for each of the program's message boxes, for the
+// tests that show them.
+void addMessageBoxRows();
