@@ -369,11 +369,9 @@ QString failureOf(int status)
                                         : QStringLiteral("exit status %1").arg(WEXITSTATUS(status));
     if (WIFSIGNALED(status)) {
         const int signal = WTERMSIG(status);
-#  if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 32))
         // This thread's own copy of the name: strsignal may share one buffer between threads.
         if (const char *name = ::sigdescr_np(signal))
             return QStringLiteral("signal %1 (%2)").arg(signal).arg(QString::fromUtf8(name));
-#  endif
         return QStringLiteral("signal %1").arg(signal);
     }
     return {};
