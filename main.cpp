@@ -42,5 +42,7 @@ int main(int argc, char *argv[])
     QObject::connect(&windows, &quorvel::windows::WindowSet::ended, &app,
                      [] { QCoreApplication::exit(0); });
     windows.start();
-    return app.exec();
+    const int status = app.exec();
+    endWithin(status, std::chrono::seconds(3));
+    return status;
 }

@@ -4,10 +4,16 @@
 
 #include "silentx11.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QTest>
 
+#include <chrono>
+#include <cstring>
 #include <map>
 #include <optional>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 using quorvel::desktop::X11Answer;
@@ -97,6 +103,7 @@ private slots:
     void start();
     void message_data();
     void message();
+    void endsWithinItsBound();
 };
 
 void TestDisplay::plan_data()
@@ -287,5 +294,30 @@ void TestDisplay::message()
     QVERIFY2(line.contains("DISPLAY") || line.contains("XAUTHORITY"), line.constData());
 }
 
-QTEST_GUILESS_MAIN(TestDisplay)
+void TestDisplay::endsWithinItsBound()
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    QElapsedTimer clock;
+    clock.start();
+    child.start(QCoreApplication::applicationFilePath(), {u"--end-within-then-hang"_s});
+    QVERIFY(child.waitForStarted());
+    QVERIFY2(child.waitForFinished(20000), "a hang after the end was not cut short");
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 7);
+    QVERIFY2(clock.elapsed() >= 200, "the end came before its bound");
+}
+
+int main(int argc, char *argv[])
+{
+    // The child of endsWithinItsBound: asks for its end, then hangs as a torn-down Qt can.
+    if (argc == 2 && std::strcmp(argv[1], "--end-within-then-hang") == 0) {
+        quorvel::desktop::endWithin(7, std::chrono::milliseconds(200));
+        std::this_thread::sleep_for(std::chrono::hours(1));
+        return 1;
+    }
+    QCoreApplication app(argc, argv);
+    TestDisplay test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_display.moc"

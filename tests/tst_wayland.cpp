@@ -14,11 +14,13 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
 
 #include <cstdio>
+#include <functional>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -26,6 +28,42 @@ using namespace Qt::StringLiterals;
 namespace {
 // What the start found of X: "not asked", "answers" or "silent".
 QString x11Found;
+
+// Runs `act` once the compositor has shown the window's last drawing, before it draws again.
+// Qt 6.4's Wayland client frees a frame's callback on its event thread without a lock, and again
+// when the window is hidden or destroyed: a window hidden while its frame is on the way can abort
+// the program. A player reads a box before answering it; a test answers within that frame, so it
+// waits. An update asked of the window comes only once the frame on the way is done; it is taken
+// here, so that nothing is drawn anew before `act`. False when none came within five seconds.
+bool whenDrawingShown(QWidget &widget, const std::function<void()> &act)
+{
+    QWindow *window = widget.windowHandle();
+    if (!window)
+        return false;
+    struct Catch : QObject {
+        const std::function<void()> &act;
+        bool done = false;
+        explicit Catch(const std::function<void()> &f)
+            : act(f)
+        {
+        }
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() != QEvent::UpdateRequest || done)
+                return false;
+            done = true;
+            act();
+            return true;
+        }
+    } caught(act);
+    window->installEventFilter(&caught);
+    window->requestUpdate();
+    const QPointer<QWindow> alive(window);
+    const bool done = QTest::qWaitFor([&] { return caught.done; }, 5000);
+    if (alive)
+        alive->removeEventFilter(&caught);
+    return done;
+}
 } // namespace
 
 class TestWayland : public QuorvelTestCase {
@@ -63,6 +101,9 @@ void TestWayland::windowsLook()
     QWindow *about = windows.form3().windowHandle();
     QVERIFY(about);
     QCOMPARE(about->transientParent(), wayland ? windows.form1().windowHandle() : nullptr);
+    // Put away once drawn, the about window first, as the player's clicks would.
+    for (QWidget *form : std::initializer_list<QWidget *>{&windows.form3(), &windows.form1()})
+        QVERIFY(whenDrawingShown(*form, [form] { form->hide(); }));
 }
 
 void TestWayland::messageBoxTitleIsWhole_data()
@@ -79,6 +120,7 @@ void TestWayland::messageBoxTitleIsWhole()
     // Measured while the box is up, then answered as a player would.
     int width = 0;
     int titleBar = 0;
+    bool answered = false;
     QTimer look;
     look.setInterval(20);
     connect(&look, &QTimer::timeout, &look, [&] {
@@ -88,11 +130,14 @@ void TestWayland::messageBoxTitleIsWhole()
         look.stop();
         width = box->width();
         titleBar = box->windowHandle()->frameMargins().top();
-        QTest::keyClick(box, Qt::Key_Return);
+        answered = whenDrawingShown(*box, [box] { QTest::keyClick(box, Qt::Key_Return); });
+        if (!answered)
+            QTest::keyClick(box, Qt::Key_Return);
     });
     look.start();
     quorvel::controls::SystemMessageBoxes().show(nullptr, text, title,
                                                  quorvel::runtime::MessageIcon::None);
+    QVERIFY2(answered, "the box's drawing was never shown");
     QVERIFY2(titleBar > 0, "Qt drew no frame for the box");
     // Qt's frame draws the title at 14 pixels, centred over the whole width, and cuts it where
     // its three buttons begin on the right, each about as wide as the bar is high.
@@ -128,7 +173,9 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     display.started();
     TestWayland test;
-    return QTest::qExec(&test, argc, argv);
+    const int status = QTest::qExec(&test, argc, argv);
+    endWithin(status, std::chrono::seconds(3)); // as the program ends
+    return status;
 }
 
 #include "tst_wayland.moc"

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
 #  define QUORVEL_X11_WAYLAND 1
@@ -307,6 +308,15 @@ void DisplayStart::onMessage(QtMsgType type, const QMessageLogContext &context, 
 bool showsOnWayland()
 {
     return isWayland(QGuiApplication::platformName().toLatin1());
+}
+
+void endWithin(int status, std::chrono::milliseconds bound)
+{
+    std::thread([status, bound] {
+        std::this_thread::sleep_for(bound);
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }).detach();
 }
 
 #ifdef QUORVEL_X11_WAYLAND

@@ -73,6 +73,12 @@ private:
 // True when the windows are on a Wayland compositor (no X server, or the user's choice).
 bool showsOnWayland();
 
+// Call when the run is over and only tearing down is left: the process ends with `status` if it
+// has not ended within `bound`. Qt 6.4's Wayland client can wait for ever on one of its event
+// threads while the application is destroyed; by then the windows are gone and nothing is left
+// to write.
+void endWithin(int status, std::chrono::milliseconds bound);
+
 // Gives `window` the look of the program's windows on this window system: a sizable frame
 // without title bar or buttons on X, no frame at all on Wayland (where the compositor would
 // draw a title bar). Call it before the window is first shown.
