@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QRawFont>
 #include <QTest>
-#include <QTimer>
 
 #include <memory>
 
@@ -242,16 +241,9 @@ void TestLayout::messageTitleWhole()
     if (QGuiApplication::platformName() != u"windows"_s)
         QSKIP("Windows draws the title bar only on its own platform");
     std::pair<int, int> measured{-1, -1};
-    QTimer poll;
-    connect(&poll, &QTimer::timeout, this, [&] {
-        QWidget *box = QApplication::activeModalWidget();
-        if (!box || !box->isVisible())
-            return;
-        poll.stop();
-        measured = titleAndRoom(reinterpret_cast<HWND>(box->winId()), title);
-        box->close();
+    const BoxAnswerer answer([&](QMessageBox &box) {
+        measured = titleAndRoom(reinterpret_cast<HWND>(box.winId()), title);
     });
-    poll.start(20);
     quorvel::controls::SystemMessageBoxes().show(nullptr, text, title,
                                                  quorvel::runtime::MessageIcon::Warning);
     const auto [needed, room] = measured;

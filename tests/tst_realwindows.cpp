@@ -12,7 +12,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 using namespace Qt::StringLiterals;
 using quorvel::windows::WindowSet;
@@ -30,29 +29,6 @@ QString focusName()
 {
     return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
 }
-
-// Answers the next modal message box, noting what it said, as a player pressing Enter would.
-struct BoxAnswerer {
-    BoxAnswerer()
-    {
-        timer.setInterval(20);
-        QObject::connect(&timer, &QTimer::timeout, &timer, [this] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            text = box->text();
-            title = box->windowTitle();
-            icon = box->icon();
-            timer.stop();
-            QTest::keyClick(box, Qt::Key_Return);
-        });
-        timer.start();
-    }
-    QTimer timer;
-    QString text;
-    QString title;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-};
 
 } // namespace
 

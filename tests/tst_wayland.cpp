@@ -16,7 +16,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
-#include <QTimer>
 #include <QWindow>
 
 #include <cstdio>
@@ -121,20 +120,11 @@ void TestWayland::messageBoxTitleIsWhole()
     int width = 0;
     int titleBar = 0;
     bool answered = false;
-    QTimer look;
-    look.setInterval(20);
-    connect(&look, &QTimer::timeout, &look, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || !QTest::qWaitForWindowExposed(box))
-            return;
-        look.stop();
-        width = box->width();
-        titleBar = box->windowHandle()->frameMargins().top();
-        answered = whenDrawingShown(*box, [box] { QTest::keyClick(box, Qt::Key_Return); });
-        if (!answered)
-            QTest::keyClick(box, Qt::Key_Return);
+    const BoxAnswerer answer([&](QMessageBox &box) {
+        width = box.width();
+        titleBar = box.windowHandle()->frameMargins().top();
+        answered = whenDrawingShown(box, [&box] { QTest::keyClick(&box, Qt::Key_Return); });
     });
-    look.start();
     quorvel::controls::SystemMessageBoxes().show(nullptr, text, title,
                                                  quorvel::runtime::MessageIcon::None);
     QVERIFY2(answered, "the box's drawing was never shown");

@@ -12,7 +12,6 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QTest>
-#include <QTimer>
 
 #include <xcb/xcb.h>
 
@@ -126,23 +125,15 @@ void TestWindowFrame::messageBoxShowsItsTitle()
     int width = 0;
     int titleBar = 0;
     int titleText = 0;
-    QTimer look;
-    look.setInterval(20);
-    connect(&look, &QTimer::timeout, &look, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || !QTest::qWaitForWindowExposed(box))
-            return;
-        look.stop();
-        const QList<quint32> extents = frameExtents(*box);
+    const BoxAnswerer answer([&](QMessageBox &box) {
+        const QList<quint32> extents = frameExtents(box);
         if (extents.size() == 4)
             titleBar = int(extents[2]) - int(extents[3]);
-        width = box->width();
-        QFont bold = box->font();
+        width = box.width();
+        QFont bold = box.font();
         bold.setBold(true);
-        titleText = QFontMetrics(bold).horizontalAdvance(box->windowTitle());
-        QTest::keyClick(box, Qt::Key_Return);
+        titleText = QFontMetrics(bold).horizontalAdvance(box.windowTitle());
     });
-    look.start();
     quorvel::controls::SystemMessageBoxes().show(&windows.form1(), text, title,
                                                  quorvel::runtime::MessageIcon::None);
 

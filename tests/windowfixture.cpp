@@ -11,6 +11,26 @@
 
 using namespace Qt::StringLiterals;
 
+BoxAnswerer::BoxAnswerer(std::function<void(QMessageBox &)> look)
+    : m_look(std::move(look))
+{
+    m_timer.setInterval(20);
+    QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !QTest::qWaitForWindowExposed(box))
+            return;
+        m_timer.stop();
+        text = box->text();
+        title = box->windowTitle();
+        icon = box->icon();
+        if (m_look)
+            m_look(*box);
+        if (box->isVisible())
+            QTest::keyClick(box, Qt::Key_Return);
+    });
+    m_timer.start();
+}
+
 StartFolder::StartFolder(bool configured, bool withMaps)
 {
     if (!dir.isValid())

@@ -13,7 +13,28 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
+#include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+
+// Answers the next message box with Enter once it is on screen, as a player would, noting what
+// it said. `look`, where given, sees the box first and may answer it itself. Made before the box
+// is shown: it looks for it every 20 ms from then on.
+struct BoxAnswerer {
+    explicit BoxAnswerer(std::function<void(QMessageBox &)> look = {});
+    BoxAnswerer(const BoxAnswerer &) = delete;
+    BoxAnswerer &operator=(const BoxAnswerer &) = delete;
+
+    QString text;
+    QString title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+
+private:
+    std::function<void(QMessageBox &)> m_look;
+    QTimer m_timer;
+};
 
 // A start directory with a few maps, a non-map, a map in capitals, a folder named like a map,
 // a game folder with a space in its name, and (when `configured`) a quorvel.ini that names it.
