@@ -107,6 +107,18 @@ int saveAsUser(uid_t user, gid_t group, Save save)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Makes the player's start folder in `dir`: theirs (uid 65534), of `mode`, inside ours, which
+// they may pass through. Its path; empty when it could not be made.
+QString playersFolder(const QTemporaryDir &dir, mode_t mode)
+{
+    const QString start = dir.filePath(QStringLiteral("start"));
+    const QByteArray bytes = bytesOf(start);
+    const bool made = ::chmod(bytesOf(dir.path()).constData(), 0711) == 0 && QDir().mkdir(start)
+                      && ::chown(bytes.constData(), Nobody, NoGroup) == 0
+                      && ::chmod(bytes.constData(), mode) == 0;
+    return made ? start : QString();
+}
+
 // Runs a program of the acl or attr package; its error output when it failed.
 std::optional<QString> run(const QString &program, const QStringList &arguments)
 {
@@ -330,18 +342,14 @@ void TestSaveFile::writesWhereTheUserMay()
         QSKIP("needs root to act as a user without rights of their own (uid 65534)");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    // The player's folder, theirs, inside ours, which they may pass through.
-    QCOMPARE(::chmod(bytesOf(dir.path()).constData(), 0711), 0);
-    const QString start = dir.filePath(u"start"_s);
-    QVERIFY(QDir().mkdir(start));
+    const QString start = playersFolder(dir, folderWritable ? 0755 : 0555);
+    QVERIFY(!start.isEmpty());
     const QString ini = quorvel::configfile::pathIn(start);
     if (fileExists) {
         QVERIFY(writeFile(ini, OldFile));
         QCOMPARE(::chown(bytesOf(ini).constData(), Nobody, NoGroup), 0);
         QCOMPARE(::chmod(bytesOf(ini).constData(), mode_t(fileMode)), 0);
     }
-    QCOMPARE(::chown(bytesOf(start).constData(), Nobody, NoGroup), 0);
-    QCOMPARE(::chmod(bytesOf(start).constData(), folderWritable ? 0755 : 0555), 0);
     const auto before = identityOf(ini);
     const QStringList entries = entriesOf(start);
 
@@ -606,14 +614,11 @@ void TestSaveFile::savedOnceRenamed()
         QSKIP("needs root to act as a user without rights of their own (uid 65534)");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QCOMPARE(::chmod(bytesOf(dir.path()).constData(), 0711), 0);
-    const QString start = dir.filePath(u"start"_s);
-    QVERIFY(QDir().mkdir(start));
+    const QString start = playersFolder(dir, 0333);
+    QVERIFY(!start.isEmpty());
     const QString ini = quorvel::configfile::pathIn(start);
     QVERIFY(writeFile(ini, OldFile));
     QCOMPARE(::chown(bytesOf(ini).constData(), Nobody, NoGroup), 0);
-    QCOMPARE(::chown(bytesOf(start).constData(), Nobody, NoGroup), 0);
-    QCOMPARE(::chmod(bytesOf(start).constData(), 0333), 0);
     const auto before = identityOf(ini);
     QVERIFY(before);
 
