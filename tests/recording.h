@@ -5,6 +5,7 @@
 #include "runtime/process.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -42,4 +43,17 @@ public:
     QStringList programs;
     QStringList lastArguments;
     QString lastDirectory;
+};
+
+// The real process start, with the games it tells of as ended right after they started kept in
+// `told`.
+struct EarlyEndsTold {
+    EarlyEndsTold()
+    {
+        starter.whenEndedEarly(&context,
+                               [this](const quorvel::runtime::EarlyEnd &end) { told << end; });
+    }
+    QObject context; // what they are told to, as the main window would be
+    quorvel::runtime::SystemProcessStarter starter;
+    QList<quorvel::runtime::EarlyEnd> told;
 };

@@ -5,6 +5,7 @@
 #include "core/maplaunch.h"
 
 #include "fakegame.h"
+#include "recording.h"
 #include "testcase.h"
 
 #include <QDir>
@@ -290,18 +291,15 @@ void TestCleanChild::earlyEndIsTold()
     quorvel::Module1 values;
     values.GameExe = u"duke3d.exe"_s;
     values.RunPath = dir.path();
-    quorvel::runtime::SystemProcessStarter starter;
-    QObject window;
-    QList<quorvel::runtime::EarlyEnd> told;
-    starter.whenEndedEarly(&window, [&](const quorvel::runtime::EarlyEnd &end) { told << end; });
-    QCOMPARE(quorvel::launchMap(values, dir.filePath(u"dukemaps"_s), u"a.map"_s, starter),
+    EarlyEndsTold early;
+    QCOMPARE(quorvel::launchMap(values, dir.filePath(u"dukemaps"_s), u"a.map"_s, early.starter),
              quorvel::LaunchOutcome::Started);
-    QTRY_COMPARE_WITH_TIMEOUT(told.size(), 1, 10000);
-    QCOMPARE(told[0].program, dir.filePath(u"duke3d.exe"_s));
-    QCOMPARE(told[0].status, status);
-    QVERIFY2(told[0].errorOutput.startsWith(says), qPrintable(told[0].errorOutput));
-    QVERIFY2(told[0].errorOutput.endsWith(ends), qPrintable(told[0].errorOutput));
-    QVERIFY(told[0].errorOutput.count(u'\n') <= 20);
+    QTRY_COMPARE_WITH_TIMEOUT(early.told.size(), 1, 10000);
+    QCOMPARE(early.told[0].program, dir.filePath(u"duke3d.exe"_s));
+    QCOMPARE(early.told[0].status, status);
+    QVERIFY2(early.told[0].errorOutput.startsWith(says), qPrintable(early.told[0].errorOutput));
+    QVERIFY2(early.told[0].errorOutput.endsWith(ends), qPrintable(early.told[0].errorOutput));
+    QVERIFY(early.told[0].errorOutput.count(u'\n') <= 20);
     QTRY_COMPARE_WITH_TIMEOUT(zombieChildren(), QStringList(), 10000);
 }
 

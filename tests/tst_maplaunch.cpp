@@ -3,6 +3,7 @@
 #include "runtime/paths.h"
 
 #include "fakegame.h"
+#include "recording.h"
 #include "testcase.h"
 
 #include <QDir>
@@ -12,21 +13,6 @@
 
 using quorvel::runtime::nativePath;
 using namespace Qt::StringLiterals;
-
-namespace {
-
-class RecordingStarter final : public quorvel::runtime::ProcessStarter {
-public:
-    quorvel::runtime::StartResult startDetached(const QString &, const QStringList &,
-                                                const QString &) override
-    {
-        ++calls;
-        return {true, {}};
-    }
-    int calls = 0;
-};
-
-} // namespace
 
 class TestMapLaunch : public QuorvelTestCase {
     Q_OBJECT
@@ -138,7 +124,7 @@ void TestMapLaunch::nothingSelected()
     const QString before = QDir::currentPath();
     QCOMPARE(quorvel::launchMap(values, u"/maps"_s, QString(), starter),
              quorvel::LaunchOutcome::NoMapSelected);
-    QCOMPARE(starter.calls, 0);
+    QCOMPARE(starter.programs, QStringList());
     QCOMPARE(QDir::currentPath(), before);
 }
 
@@ -318,30 +304,27 @@ void TestMapLaunch::gameThatEndsAtOnce()
     quorvel::Module1 values;
     values.GameExe = u"duke3d.exe"_s;
     values.RunPath = dir.path();
-    quorvel::runtime::SystemProcessStarter starter;
-    QObject window;
-    QList<quorvel::runtime::EarlyEnd> told;
-    starter.whenEndedEarly(&window, [&](const quorvel::runtime::EarlyEnd &end) { told << end; });
-    QCOMPARE(quorvel::launchMap(values, nativePath(u"/maps"_s), u"a.map"_s, starter),
+    EarlyEndsTold early;
+    QCOMPARE(quorvel::launchMap(values, nativePath(u"/maps"_s), u"a.map"_s, early.starter),
              quorvel::LaunchOutcome::Started);
     QVERIFY(fake.waitForStart());
     if (status == 0) {
         // Nothing is told of it; a failing game started after it ended is the only one told.
         fake.forget();
         QVERIFY(fake.endWith(7, {}));
-        QCOMPARE(quorvel::launchMap(values, nativePath(u"/maps"_s), u"a.map"_s, starter),
+        QCOMPARE(quorvel::launchMap(values, nativePath(u"/maps"_s), u"a.map"_s, early.starter),
                  quorvel::LaunchOutcome::Started);
         status = 7;
         errorOutput.clear();
     }
-    QTRY_COMPARE_WITH_TIMEOUT(told.size(), 1, 10000);
-    QCOMPARE(told[0].program, nativePath(fake.executable()));
+    QTRY_COMPARE_WITH_TIMEOUT(early.told.size(), 1, 10000);
+    QCOMPARE(early.told[0].program, nativePath(fake.executable()));
 #ifdef Q_OS_WIN
-    QCOMPARE(told[0].status, u"exit code "_s + QString::number(status));
-    QCOMPARE(told[0].errorOutput, QString()); // a Windows game's error output is not kept
+    QCOMPARE(early.told[0].status, u"exit code "_s + QString::number(status));
+    QCOMPARE(early.told[0].errorOutput, QString()); // a Windows game's error output is not kept
 #else
-    QCOMPARE(told[0].status, u"exit status "_s + QString::number(status));
-    QCOMPARE(told[0].errorOutput, QString::fromUtf8(errorOutput).trimmed());
+    QCOMPARE(early.told[0].status, u"exit status "_s + QString::number(status));
+    QCOMPARE(early.told[0].errorOutput, QString::fromUtf8(errorOutput).trimmed());
 #endif
 }
 
