@@ -2,8 +2,8 @@
 #include "art/pictures.h"
 #include "controls/messageboxes.h"
 #include "core/commandline.h"
-#include "runtime/desktop/display.h"
-#include "runtime/desktop/fonts.h"
+#include "desktop/display.h"
+#include "desktop/fonts.h"
 #include "runtime/process.h"
 #include "windows/windowset.h"
 

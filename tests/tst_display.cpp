@@ -1,6 +1,6 @@
 // How Quorvel starts its window system: the platforms it gives Qt, the X display it asks first
 // whether it answers, and the one line it ends with where no display can be reached.
-#include "runtime/desktop/display.h"
+#include "desktop/display.h"
 
 #include "silentx11.h"
 

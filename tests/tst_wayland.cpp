@@ -3,7 +3,7 @@
 // the about window belonging to the main one. The platform is chosen as the program chooses it,
 // also beside an X display that never answers (QUORVEL_SILENT_X11 set): it is not asked when the
 // user chose Wayland, and given up after a few seconds otherwise.
-#include "runtime/desktop/display.h"
+#include "desktop/display.h"
 #include "windows/form1.h"
 #include "windows/form2.h"
 #include "windows/form3.h"

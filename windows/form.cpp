@@ -5,7 +5,7 @@
 #include "windows/windowset.h"
 
 #include "controls/controls.h"
-#include "runtime/desktop/display.h"
+#include "desktop/display.h"
 #include "runtime/windowsystem.h"
 
 #include <QAccessibleWidget>

@@ -4,7 +4,7 @@
 #include "windows/form2.h"
 #include "windows/form3.h"
 
-#include "runtime/desktop/display.h"
+#include "desktop/display.h"
 
 namespace quorvel::windows {
 

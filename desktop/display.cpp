@@ -1,4 +1,4 @@
-#include "runtime/desktop/display.h"
+#include "desktop/display.h"
 
 #include <QGuiApplication>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "runtime/desktop/fonts.h"
+#include "desktop/fonts.h"
 
 #include <system_error>
 
