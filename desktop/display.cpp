@@ -4,20 +4,25 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <QCoreApplication>
+#include <QDir>
+
 #include <algorithm>
 #include <cerrno>
-#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 #include <thread>
 
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
 #  define QUORVEL_X11_WAYLAND 1
-#  include <netdb.h>
+#  include <X11/Xauth.h>
+#  include <fcntl.h>
 #  include <poll.h>
-#  include <sys/socket.h>
-#  include <sys/un.h>
+#  include <signal.h>
+#  include <sys/stat.h>
+#  include <sys/wait.h>
 #  include <unistd.h>
 #  include <xcb/xcb.h>
 #endif
@@ -51,84 +56,37 @@ QByteArray option(int argc, char **argv, const char *name)
     return value;
 }
 
-// A server answers within milliseconds, also through ssh; this leaves room for a slow link.
-constexpr std::chrono::milliseconds X11Bound(3000);
+// A server answers within milliseconds, also through ssh, and Qt starts on it in a fraction of a
+// second; this leaves room for a slow link and a loaded machine.
+constexpr std::chrono::milliseconds StartBound(3000);
+
+// libXau reads the whole file of keys at each connection, and a session's file holds a few
+// entries of a few hundred bytes each.
+constexpr qint64 X11KeysMostBytes = 1 << 20;
 
 #ifdef QUORVEL_X11_WAYLAND
 
-// Waits until `fd` is ready for `events`; false when the deadline passes first.
-bool waitFor(int fd, short events, Clock::time_point deadline)
+// Where libdbus finds no session bus it starts one with dbus-launch, which looks for it on
+// DISPLAY: Qt's accessibility bridge asks for the bus when the first window is shown.
+bool sessionBusAutolaunched()
 {
-    for (;;) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-        pollfd ready{fd, events, 0};
-        const int got = ::poll(&ready, 1, int(std::max<decltype(left.count())>(left.count(), 0)));
-        if (got >= 0 || errno != EINTR)
-            return got > 0;
-    }
+    if (!environment("DBUS_SESSION_BUS_ADDRESS").isEmpty())
+        return false;
+    const QByteArray runtime = environment("XDG_RUNTIME_DIR");
+    struct stat bus {};
+    return runtime.isEmpty() || ::stat((runtime + "/bus").constData(), &bus) != 0
+           || !S_ISSOCK(bus.st_mode);
 }
 
-enum class Connected { Yes, No, TimedOut };
-
-Connected connectWithin(int fd, const sockaddr *address, socklen_t length,
-                        Clock::time_point deadline)
+// Whether Qt has a Wayland platform plugin where it looks for its plugins.
+bool qtHasWayland()
 {
-    if (::connect(fd, address, length) == 0)
-        return Connected::Yes;
-    if (errno != EINPROGRESS)
-        return Connected::No;
-    if (!waitFor(fd, POLLOUT, deadline))
-        return Connected::TimedOut;
-    int error = 0;
-    socklen_t size = sizeof error;
-    return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0 ? Connected::Yes
-                                                                                    : Connected::No;
-}
-
-// A socket connected where libxcb connects for display `number` on `host`: the local server's
-// socket (Linux's abstract one first, as libxcb tries it), else TCP port 6000 + number.
-int connectToX11(const QByteArray &host, int number, Clock::time_point deadline, bool *timedOut)
-{
-    const auto attempt = [&](int family, const sockaddr *address, socklen_t length) {
-        const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (fd < 0)
-            return -1;
-        const Connected connected = connectWithin(fd, address, length, deadline);
-        if (connected == Connected::Yes)
-            return fd;
-        *timedOut = *timedOut || connected == Connected::TimedOut;
-        ::close(fd);
-        return -1;
-    };
-    if (host.isEmpty() || host == "unix") {
-        const QByteArray path = "/tmp/.X11-unix/X" + QByteArray::number(number);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::memcpy(address.sun_path + 1, path.constData(), size_t(path.size()));
-        const auto abstractLength = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + path.size());
-        int fd = attempt(AF_UNIX, reinterpret_cast<const sockaddr *>(&address), abstractLength);
-        if (fd < 0) {
-            address = sockaddr_un{AF_UNIX, {}};
-            std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
-            fd = attempt(AF_UNIX, reinterpret_cast<const sockaddr *>(&address), sizeof address);
-        }
-        if (fd >= 0 || host == "unix")
-            return fd;
-    }
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo *found = nullptr;
-    const QByteArray port = QByteArray::number(6000 + number);
-    if (::getaddrinfo(host.isEmpty() ? "localhost" : host.constData(), port.constData(), &hints,
-                      &found)
-        != 0)
-        return -1;
-    int fd = -1;
-    for (const addrinfo *at = found; at && fd < 0; at = at->ai_next)
-        fd = attempt(at->ai_family, at->ai_addr, at->ai_addrlen);
-    ::freeaddrinfo(found);
-    return fd;
+    const QStringList plugins = QCoreApplication::libraryPaths();
+    return std::any_of(plugins.begin(), plugins.end(), [](const QString &folder) {
+        return !QDir(folder + QStringLiteral("/platforms"))
+                    .entryList({QStringLiteral("*qwayland*")}, QDir::Files)
+                    .isEmpty();
+    });
 }
 
 #endif
@@ -170,29 +128,52 @@ DisplayPlan planDisplay(int argc, char **argv)
 X11Answer askX11(const QByteArray &display, std::chrono::milliseconds bound)
 {
 #ifdef QUORVEL_X11_WAYLAND
-    char *host = nullptr;
-    int number = 0;
-    if (display.isEmpty() || !xcb_parse_display(display.constData(), &host, &number, nullptr))
+    if (display.isEmpty())
         return X11Answer::None;
-    const QByteArray hostName(host);
-    std::free(host);
-    const Clock::time_point deadline = Clock::now() + bound;
-    bool timedOut = false;
-    const int fd = connectToX11(hostName, number, deadline, &timedOut);
-    if (fd < 0)
-        return timedOut ? X11Answer::Silent : X11Answer::None;
-    // The opening of a connection, with no authorization: a server answers it at once, with its
-    // set-up or with its reason for refusing.
-    static const char opening[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    X11Answer answer = X11Answer::Silent;
-    if (::send(fd, opening, sizeof opening, MSG_NOSIGNAL) != sizeof opening) {
-        answer = X11Answer::None;
-    } else if (waitFor(fd, POLLIN, deadline)) {
-        char first = 0;
-        answer = ::recv(fd, &first, 1, 0) == 1 ? X11Answer::Answers : X11Answer::None;
+    // libxcb connects in a child, which is ended at the bound wherever it waits (the server, a
+    // name lookup); what it writes on its standard error is the reason a server refused.
+    int said[2];
+    if (::pipe2(said, O_CLOEXEC) != 0)
+        return X11Answer::NotAsked;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(said[1], STDERR_FILENO);
+        xcb_connection_t *connection = xcb_connect(display.constData(), nullptr);
+        ::_exit(xcb_connection_has_error(connection) ? 1 : 0);
     }
-    ::close(fd);
-    return answer;
+    ::close(said[1]);
+    if (child < 0) {
+        ::close(said[0]);
+        return X11Answer::NotAsked;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    bool reason = false;
+    bool ended = false;
+    while (!ended) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd ready{said[0], POLLIN, 0};
+        const int got = ::poll(&ready, 1, int(std::max<decltype(left.count())>(left.count(), 0)));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        char bytes[256];
+        const ssize_t read = ::read(said[0], bytes, sizeof bytes);
+        reason = reason || read > 0;
+        ended = read == 0 || (read < 0 && errno != EINTR && errno != EAGAIN);
+    }
+    ::close(said[0]);
+    if (!ended)
+        ::kill(child, SIGKILL);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!ended)
+        return X11Answer::Silent;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return X11Answer::Answers;
+    return reason ? X11Answer::Refused : X11Answer::None;
 #else
     Q_UNUSED(display);
     Q_UNUSED(bound);
@@ -200,22 +181,49 @@ X11Answer askX11(const QByteArray &display, std::chrono::milliseconds bound)
 #endif
 }
 
+QByteArray unreadableX11Keys()
+{
+#ifdef QUORVEL_X11_WAYLAND
+    const char *name = XauFileName();
+    struct stat file {};
+    if (!name || ::stat(name, &file) != 0)
+        return {};
+    if (S_ISREG(file.st_mode) && file.st_size <= X11KeysMostBytes)
+        return {};
+    return name;
+#else
+    return {};
+#endif
+}
+
 std::string unreachedMessage(const Unreached &why)
 {
     const std::string x11 = why.x11Display.toStdString();
+    if (!why.x11Keys.isEmpty())
+        return "quorvel: XAUTHORITY names " + why.x11Keys.toStdString()
+               + ", which is not a file of X keys: point XAUTHORITY at the key file of the "
+                 "display in DISPLAY (xauth info), or unset it.";
     switch (why.x11) {
-    case X11Answer::Answers:
+    case X11Answer::Refused:
         return "quorvel: the X display " + x11
                + " refused the connection: check that XAUTHORITY names the file with its key "
                  "(xauth list), or start Quorvel from a terminal in that desktop session.";
     case X11Answer::Silent:
+        if (why.waylandSilent)
+            return "quorvel: neither the X display " + x11
+                   + " nor the Wayland display answers: set DISPLAY (X11) or WAYLAND_DISPLAY "
+                     "(Wayland) to a running display server.";
         return "quorvel: the X display " + x11
                + " does not answer: set DISPLAY (X11) or WAYLAND_DISPLAY (Wayland) to a running "
                  "display server.";
     case X11Answer::NotAsked:
     case X11Answer::None:
+    case X11Answer::Answers:
         break;
     }
+    if (why.waylandSilent)
+        return "quorvel: the Wayland display does not answer: set WAYLAND_DISPLAY (Wayland) or "
+               "DISPLAY (X11) to a running display server.";
     if (why.waylandNamed && !why.waylandSupport)
         return "quorvel: only a Wayland display was named, and Qt's Wayland support is not "
                "installed: install the package qt6-wayland, or set DISPLAY to an X server.";
@@ -236,19 +244,38 @@ DisplayStart::DisplayStart(int argc, char **argv)
     if (!std::all_of(plan.platforms.begin(), plan.platforms.end(),
                      [](const QByteArray &name) { return name == "xcb" || isWayland(name); }))
         return;
+    // Qt reads -display itself; the programs Quorvel starts, and dbus-launch, read DISPLAY.
+    if (!plan.x11Display.isNull())
+        qputenv("DISPLAY", plan.x11Display);
     m_unreached.x11Display = plan.x11Display;
     m_unreached.waylandNamed = !environment("WAYLAND_DISPLAY").isEmpty()
                                || !environment("WAYLAND_SOCKET").isEmpty();
-    if (plan.platforms.contains("xcb") && !plan.x11Display.isEmpty()) {
-        m_unreached.x11 = askX11(plan.x11Display, X11Bound);
-        // Qt would wait for it for ever: Wayland is tried alone where the list is Quorvel's.
-        if (m_unreached.x11 == X11Answer::Silent) {
-            plan.platforms.removeAll("xcb");
-            if (plan.chosen || plan.platforms.isEmpty()) {
-                m_problem = unreachedMessage(m_unreached);
-                return;
-            }
+    const bool triesX11 = plan.platforms.contains("xcb");
+    const bool autolaunch = sessionBusAutolaunched();
+    if (!plan.x11Display.isEmpty() && (triesX11 || autolaunch)) {
+        m_unreached.x11Keys = unreadableX11Keys();
+        if (m_unreached.x11Keys.isEmpty())
+            m_unreached.x11 = askX11(plan.x11Display, StartBound);
+    }
+    // Everything that connects to this display would wait on it for ever.
+    const bool x11Waits = !m_unreached.x11Keys.isEmpty() || m_unreached.x11 == X11Answer::Silent;
+    if (x11Waits && autolaunch)
+        qunsetenv("DISPLAY");
+    if (triesX11) {
+        if (x11Waits && plan.chosen) {
+            m_problem = unreachedMessage(m_unreached);
+            return;
         }
+        // In Quorvel's own list X is tried only where it takes the connection.
+        if (!plan.chosen && m_unreached.x11 != X11Answer::Answers)
+            plan.platforms.removeAll("xcb");
+    }
+    m_unreached.waylandSupport = !std::any_of(plan.platforms.begin(), plan.platforms.end(),
+                                              isWayland)
+                                 || qtHasWayland();
+    if (plan.platforms.isEmpty()) {
+        m_problem = unreachedMessage(m_unreached);
+        return;
     }
     if (!plan.chosen) {
         qputenv("QT_QPA_PLATFORM", plan.platforms.join(';'));
@@ -257,6 +284,22 @@ DisplayStart::DisplayStart(int argc, char **argv)
     m_handling = true;
     handling = this;
     m_previous = qInstallMessageHandler(onMessage);
+    try {
+        m_bound = std::thread([this] {
+            std::unique_lock lock(m_mutex);
+            if (!m_startedOrBound.wait_for(lock, StartBound, [this] { return m_started; })) {
+                // Qt took a connection that says nothing: X where it answered the question
+                // above (and no longer does), else the compositor.
+                if (m_unreached.x11 == X11Answer::Answers)
+                    m_unreached.x11 = X11Answer::Silent;
+                else
+                    m_unreached.waylandSilent = true;
+                endUnreached();
+            }
+        });
+    } catch (const std::system_error &) {
+        // No thread to spare: Qt's start goes unbounded, as it always would.
+    }
 #else
     // Elsewhere the platform's one window system is always there.
     Q_UNUSED(argc);
@@ -271,6 +314,13 @@ DisplayStart::~DisplayStart()
 
 void DisplayStart::started()
 {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_started = true;
+    }
+    m_startedOrBound.notify_all();
+    if (m_bound.joinable())
+        m_bound.join();
     if (m_handling) {
         qInstallMessageHandler(m_previous);
         handling = nullptr;
@@ -282,27 +332,19 @@ void DisplayStart::started()
     }
 }
 
-void DisplayStart::onMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
+void DisplayStart::endUnreached()
 {
-    // Each platform that Qt tries and cannot start says why; the one that starts, or the line
-    // below, is all the user needs to hear.
-    if (type != QtFatalMsg)
-        return;
-    const QLatin1StringView none("no Qt platform plugin could be initialized");
-    if (!text.contains(none)) {
-        handling->m_previous(type, context, text);
-        return;
-    }
-    // Qt lists the platform plugins it has after these words.
-    const QLatin1StringView available("Available platform plugins are: ");
-    if (const qsizetype list = text.indexOf(available); list >= 0) {
-        const QStringList plugins =
-            text.mid(list + available.size()).section(u'.', 0, 0).split(QLatin1StringView(", "));
-        handling->m_unreached.waylandSupport = plugins.contains(QLatin1StringView("wayland"));
-    }
-    const std::string line = unreachedMessage(handling->m_unreached) + '\n';
+    const std::string line = unreachedMessage(m_unreached) + '\n';
     std::fputs(line.c_str(), stderr);
     std::_Exit(1);
+}
+
+void DisplayStart::onMessage(QtMsgType type, const QMessageLogContext &, const QString &)
+{
+    // Each platform that Qt tries and cannot start says why, and Qt aborts when none starts:
+    // the platform that starts, or the one line, is all the user needs to hear.
+    if (type == QtFatalMsg)
+        handling->endUnreached();
 }
 
 bool showsOnWayland()

@@ -9,7 +9,10 @@
 #include <QtGlobal>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 
 class QWidget;
 
@@ -23,14 +26,21 @@ struct DisplayPlan {
 };
 DisplayPlan planDisplay(int argc, char **argv);
 
-// What an X display says to the opening of a connection within a bound.
+// What an X display says to a connection opened within a bound.
 enum class X11Answer {
     NotAsked, // X is not tried, or no display is named
-    None,     // nothing listens there, or it closed the connection without a word
-    Answers,  // a server answered (it may still refuse the connection Qt makes)
-    Silent    // it took the connection and said nothing (a stale ssh -X, say)
+    None,     // nothing listens there
+    Refused,  // a server answered and refused the connection (a key it does not know)
+    Answers,  // a server took the connection: Qt can show the windows there
+    Silent    // it took the connection and said nothing (a stale ssh -X), or its name was
+              // never found
 };
 X11Answer askX11(const QByteArray &display, std::chrono::milliseconds bound);
+
+// The file of X keys that libxcb would read, where reading it could keep the start waiting: a
+// pipe or anything else that is not a plain file, or a file far larger than keys ever fill.
+// Empty where there is none or it is a file of a sound size.
+QByteArray unreadableX11Keys();
 
 // Why no display could be reached.
 struct Unreached {
@@ -38,14 +48,18 @@ struct Unreached {
     X11Answer x11 = X11Answer::NotAsked;
     bool waylandNamed = false;  // WAYLAND_DISPLAY or WAYLAND_SOCKET is set
     bool waylandSupport = true; // Qt has its Wayland platform plugin
+    bool waylandSilent = false; // the compositor took the connection and said nothing
+    QByteArray x11Keys;         // the file of keys that could not be read (unreadableX11Keys)
 };
 // The one line that says so, and what to do.
 std::string unreachedMessage(const Unreached &why);
 
 // Set up around the QApplication constructor: Quorvel's list in QT_QPA_PLATFORM where the user
-// chose none, and Qt's abort when no platform starts turned into the one line and status 1. An X
-// display is asked first whether it answers, because Qt would wait for its answer for ever.
-// Other platforms (offscreen, a frame buffer) are Qt's alone.
+// chose none, and every way Qt's start can end without a display turned into the one line and
+// status 1: an X display is asked first, within a bound, whether it takes a connection; Qt's
+// abort where no platform starts, and a start that is still waiting when the bound has passed,
+// both end in that line. The display that -display names becomes DISPLAY, for Quorvel and for
+// the programs it starts. Other platforms (offscreen, a frame buffer) are Qt's alone.
 class DisplayStart {
 public:
     DisplayStart(int argc, char **argv);
@@ -55,19 +69,23 @@ public:
 
     // The one line when it is clear before Qt starts that no display can be reached, else empty.
     const std::string &problem() const { return m_problem; }
-    X11Answer x11() const { return m_unreached.x11; }
-    // Call once the application exists: puts the message handler and QT_QPA_PLATFORM back, so
-    // that the games Quorvel starts do not inherit its list.
+    // Call once the application exists: ends the bound, and puts the message handler and
+    // QT_QPA_PLATFORM back, so that the games Quorvel starts do not inherit its list.
     void started();
 
 private:
     static void onMessage(QtMsgType type, const QMessageLogContext &context, const QString &text);
+    [[noreturn]] void endUnreached();
 
     Unreached m_unreached;
     std::string m_problem;
     bool m_setPlatforms = false;
     bool m_handling = false;
     QtMessageHandler m_previous = nullptr;
+    std::mutex m_mutex;
+    std::condition_variable m_startedOrBound;
+    bool m_started = false;
+    std::thread m_bound;
 };
 
 // True when the windows are on a Wayland compositor (no X server, or the user's choice).

@@ -1,3 +1,5 @@
+// Displays that take every connection and never answer.
+//
 // An X display that takes every connection and never answers, as a stale ssh -X leaves one: a
 // socket listening where X clients look for display N, /tmp/.X11-unix/XN, on the first number
 // that no server uses. Removed again when the fixture goes.
@@ -76,4 +78,41 @@ private:
     int m_fd = -1;
     QByteArray m_path;
     QByteArray m_display;
+};
+
+// A Wayland compositor's socket at `path` that takes every connection and never answers, as a
+// compositor that hangs leaves one. Removed again when the fixture goes.
+class SilentWaylandDisplay {
+public:
+    explicit SilentWaylandDisplay(const QByteArray &path)
+        : m_path(path)
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (size_t(path.size()) >= sizeof address.sun_path)
+            return;
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (m_fd >= 0
+            && (::bind(m_fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0
+                || ::listen(m_fd, 16) != 0)) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~SilentWaylandDisplay()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+            ::unlink(m_path.constData());
+        }
+    }
+    SilentWaylandDisplay(const SilentWaylandDisplay &) = delete;
+    SilentWaylandDisplay &operator=(const SilentWaylandDisplay &) = delete;
+
+    bool listening() const { return m_fd >= 0; }
+
+private:
+    QByteArray m_path;
+    int m_fd = -1;
 };

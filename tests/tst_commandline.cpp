@@ -14,6 +14,8 @@
 
 #ifndef Q_OS_WIN
 #  include "silentx11.h"
+
+#  include <sys/stat.h>
 #endif
 
 using namespace Qt::StringLiterals;
@@ -27,7 +29,8 @@ struct Outcome {
     QByteArray err;
 };
 
-// Starts quorvel in `folder` with the display variables of this environment replaced by `set`;
+// Starts quorvel in `folder` with the display variables of this environment replaced by `set`
+// ("NAME=value", or "NAME" to leave it unset);
 // its standard output goes to `outputFile` when one is named.
 void startQuorvel(QProcess &quorvel, const QString &folder, const QStringList &arguments,
                   const QStringList &set, const QString &outputFile = {})
@@ -40,8 +43,12 @@ void startQuorvel(QProcess &quorvel, const QString &folder, const QStringList &a
     // be; this one holds none. (Without any, libwayland says so itself when Wayland is tried.)
     static const QTemporaryDir runtime;
     environment.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
-    for (const QString &pair : set)
-        environment.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
+    for (const QString &pair : set) {
+        if (pair.contains(u'='))
+            environment.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
+        else
+            environment.remove(pair); // "NAME" alone: not set
+    }
     quorvel.setProcessEnvironment(environment);
     quorvel.setWorkingDirectory(folder);
     if (!outputFile.isEmpty())
@@ -52,14 +59,14 @@ void startQuorvel(QProcess &quorvel, const QString &folder, const QStringList &a
         arguments);
 }
 
+// A run that has not ended within `limit` ms is a failure.
 Outcome runQuorvel(const QString &folder, const QStringList &arguments, const QStringList &set,
-                   const QString &outputFile = {})
+                   const QString &outputFile = {}, int limit = 60000)
 {
     QProcess quorvel;
     startQuorvel(quorvel, folder, arguments, set, outputFile);
     Outcome outcome;
-    // Every row ends by itself, before any window; a run that does not is a failure.
-    if (!quorvel.waitForFinished(60000)) {
+    if (!quorvel.waitForFinished(limit)) {
         quorvel.kill();
         quorvel.waitForFinished();
         return outcome;
@@ -239,6 +246,25 @@ void TestCommandLine::noDisplayIsOneLine_data()
     QTest::newRow("-display never answers") << L{u"-display"_s, u"<silent>"_s} << L{} << silent;
     QTest::newRow("DISPLAY never answers, Wayland not there")
         << L{} << L{u"DISPLAY=<silent>"_s, u"WAYLAND_DISPLAY=quorvel-none"_s} << silent;
+    QTest::newRow("the largest display number") << L{} << L{u"DISPLAY=:2147483647"_s} << none;
+    QTest::newRow("a display number past the largest")
+        << L{} << L{u"DISPLAY=:99999999999"_s} << none;
+    // <wayland>: a compositor's socket that takes the connection and never answers.
+    const QByteArray silentWayland("the Wayland display does not answer");
+    QTest::newRow("Wayland never answers")
+        << L{} << L{u"WAYLAND_DISPLAY=<wayland>"_s} << silentWayland;
+    QTest::newRow("Wayland chosen, never answers")
+        << L{} << L{u"WAYLAND_DISPLAY=<wayland>"_s, u"QT_QPA_PLATFORM=wayland"_s} << silentWayland;
+    QTest::newRow("DISPLAY and Wayland never answer")
+        << L{} << L{u"DISPLAY=<silent>"_s, u"WAYLAND_DISPLAY=<wayland>"_s}
+        << QByteArray("neither the X display :");
+    // libXau reads XAUTHORITY whole before the server says a word: a pipe never ends, 2 GiB
+    // of nothing take half a minute.
+    const QByteArray keys("XAUTHORITY names");
+    QTest::newRow("XAUTHORITY a pipe")
+        << L{} << L{u"DISPLAY=<silent>"_s, u"XAUTHORITY=<pipe>"_s} << keys;
+    QTest::newRow("XAUTHORITY of 2 GiB")
+        << L{} << L{u"DISPLAY=<silent>"_s, u"XAUTHORITY=<huge>"_s} << keys;
 }
 
 void TestCommandLine::noDisplayIsOneLine()
@@ -249,20 +275,36 @@ void TestCommandLine::noDisplayIsOneLine()
     QFETCH(QStringList, arguments);
     QFETCH(QStringList, environment);
     QFETCH(QByteArray, says);
-#ifndef Q_OS_WIN
-    SilentX11Display silent;
-    QVERIFY(silent.listening());
-    arguments.replaceInStrings(u"<silent>"_s, QString::fromLatin1(silent.display()));
-    environment.replaceInStrings(u"<silent>"_s, QString::fromLatin1(silent.display()));
-#endif
     // A player's folder: nothing in it is touched.
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
+#ifndef Q_OS_WIN
+    SilentX11Display silent;
+    QVERIFY(silent.listening());
+    QTemporaryDir sockets;
+    QVERIFY(sockets.isValid());
+    const SilentWaylandDisplay wayland(QFile::encodeName(sockets.filePath(u"wayland-silent"_s)));
+    QVERIFY(wayland.listening());
+    const QString pipe = sockets.filePath(u"pipe"_s);
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QFile huge(sockets.filePath(u"huge"_s));
+    QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(2) << 30)); // sparse
+    huge.close();
+    for (QStringList *list : {&arguments, &environment}) {
+        list->replaceInStrings(u"<silent>"_s, QString::fromLatin1(silent.display()));
+        list->replaceInStrings(u"<wayland>"_s, sockets.filePath(u"wayland-silent"_s));
+        list->replaceInStrings(u"<pipe>"_s, pipe);
+        list->replaceInStrings(u"<huge>"_s, huge.fileName());
+    }
+#endif
     const QString ini = QDir(folder.path()).filePath(u"quorvel.ini"_s);
     const QByteArray saved = "[Dukepath]\r\n/games/duke3d\r\n\r\n";
     QVERIFY(writeFile(ini, saved));
     QVERIFY(writeFile(QDir(folder.path()).filePath(u"dukemaps/e1l1.map"_s), "x"));
-    const Outcome run = runQuorvel(folder.path(), arguments, environment);
+    // Every row ends by itself within about 3 s, before any window: 10 s leave room for a
+    // loaded machine, and a wait for a silent display of its own (Qt's, libXau's) ends only
+    // when it is cut.
+    const Outcome run = runQuorvel(folder.path(), arguments, environment, {}, 10000);
     QVERIFY2(!run.crashed, run.err.constData());
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.out, QByteArray());
@@ -318,6 +360,10 @@ void TestCommandLine::qtDisplayOption_data()
         << L{u"-platform"_s, u"xcb"_s, u"-display"_s, u"<display>"_s} << L{};
     QTest::newRow("-display over a DISPLAY that never answers")
         << L{u"-display"_s, u"<display>"_s} << L{u"DISPLAY=<silent>"_s};
+    // libdbus then starts a session bus with dbus-launch, which looks for it on DISPLAY.
+    QTest::newRow("-display over a DISPLAY that never answers, no session bus")
+        << L{u"-display"_s, u"<display>"_s}
+        << L{u"DISPLAY=<silent>"_s, u"DBUS_SESSION_BUS_ADDRESS"_s, u"HOME=<home>"_s};
     QTest::newRow("DISPLAY") << L{} << L{u"DISPLAY=<display>"_s};
 }
 
@@ -340,16 +386,22 @@ void TestCommandLine::qtDisplayOption()
     QVERIFY(silent.listening());
     for (QStringList *list : {&arguments, &environment}) {
         list->replaceInStrings(u"<display>"_s, server.display());
+        list->replaceInStrings(u"<home>"_s, folder.path()); // where dbus-launch notes its bus
         list->replaceInStrings(u"<silent>"_s, QString::fromLatin1(silent.display()));
     }
     environment << u"XAUTHORITY="_s + server.authority();
+    // Qt's messages reach the user again once the program has started: here those on the
+    // events of its window, which come only once it is shown.
+    environment << u"QT_LOGGING_RULES=qt.qpa.events.debug=true"_s;
     QProcess quorvel;
     startQuorvel(quorvel, folder.path(), arguments, environment);
     QVERIFY(quorvel.waitForStarted());
     QTRY_VERIFY2_WITH_TIMEOUT(server.showsQuorvel() || quorvel.state() == QProcess::NotRunning,
                               "no window of Quorvel's", 30000);
-    const QByteArray err = quorvel.readAllStandardError();
+    QByteArray err = quorvel.readAllStandardError();
     QVERIFY2(quorvel.state() == QProcess::Running, err.constData());
+    QTRY_VERIFY2_WITH_TIMEOUT((err += quorvel.readAllStandardError()).contains("qt.qpa.events"),
+                              err.constData(), 10000);
     quorvel.kill();
     quorvel.waitForFinished();
 #endif

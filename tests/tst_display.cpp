@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <chrono>
@@ -14,6 +15,8 @@
 #include <map>
 #include <optional>
 #include <thread>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 using quorvel::desktop::X11Answer;
@@ -48,9 +51,12 @@ public:
     // XDG_RUNTIME_DIR names a folder, as a login session has it.
     void displayVariables(const QStringList &pairs)
     {
-        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM"})
+        for (const char *name :
+             {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM", "XAUTHORITY"})
             unset(name);
         set("XDG_RUNTIME_DIR", "/run/user/1000");
+        // A session bus, as a login session has it: none means dbus-launch would look for one.
+        set("DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/user/1000/bus");
         for (const QString &pair : pairs) {
             const QByteArray name = pair.section(u'=', 0, 0).toLatin1();
             if (pair.contains(u'='))
@@ -167,6 +173,8 @@ void TestDisplay::x11Asked_data()
     QTest::newRow("nothing there") << QByteArray(":9876") << X11Answer::None;
     QTest::newRow("nothing there, by TCP") << QByteArray("localhost:9876") << X11Answer::None;
     QTest::newRow("empty") << QByteArray() << X11Answer::None;
+    QTest::newRow("the largest number") << QByteArray(":2147483647") << X11Answer::None;
+    QTest::newRow("past the largest number") << QByteArray(":99999999999") << X11Answer::None;
     QTest::newRow("not a display") << QByteArray("garbage") << X11Answer::None;
     // The test command runs the suite with an X server of its own.
     QTest::newRow("the test's X server") << qgetenv("DISPLAY") << X11Answer::Answers;
@@ -189,50 +197,99 @@ void TestDisplay::x11Asked()
 
 void TestDisplay::start_data()
 {
-    QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QStringList>("environment"); // DISPLAY=<silent>: one that never answers
-    QTest::addColumn<X11Answer>("x11");
-    QTest::addColumn<QByteArray>("problem");   // what the line before Qt starts says; "" none
-    QTest::addColumn<QByteArray>("platforms"); // QT_QPA_PLATFORM while Qt starts; "-" unset
+    QTest::addColumn<QStringList>("arguments");   // <silent>: an X display that never answers
+    QTest::addColumn<QStringList>("environment"); // and <pipe>, <huge>: XAUTHORITY's that hang
+    QTest::addColumn<QByteArray>("problem");      // what the line before Qt starts says; "" none
+    QTest::addColumn<QByteArray>("platforms");    // QT_QPA_PLATFORM while Qt starts; "-" unset
+    QTest::addColumn<QString>("display");         // DISPLAY from then on; "-" unset
     using L = QStringList;
-    using X = X11Answer;
     const QString silent = u"DISPLAY=<silent>"_s;
     const QString wayland = u"WAYLAND_DISPLAY=wayland-1"_s;
+    const QString noBus = u"DBUS_SESSION_BUS_ADDRESS"_s;
     QTest::newRow("X silent: Wayland alone")
-        << L{} << L{silent, wayland} << X::Silent << QByteArray() << QByteArray("wayland");
+        << L{} << L{silent, wayland} << QByteArray() << QByteArray("wayland") << u"<silent>"_s;
     QTest::newRow("X silent, no Wayland")
-        << L{} << L{silent} << X::Silent << QByteArray("does not answer") << QByteArray("-");
+        << L{} << L{silent} << QByteArray("does not answer") << QByteArray("-") << u"<silent>"_s;
     QTest::newRow("X chosen and silent")
-        << L{} << L{silent, wayland, u"QT_QPA_PLATFORM=xcb"_s} << X::Silent
-        << QByteArray("does not answer") << QByteArray("xcb");
+        << L{} << L{silent, wayland, u"QT_QPA_PLATFORM=xcb"_s} << QByteArray("does not answer")
+        << QByteArray("xcb") << u"<silent>"_s;
     QTest::newRow("X chosen first and silent")
-        << L{u"-platform"_s, u"xcb;wayland"_s} << L{silent, wayland} << X::Silent
-        << QByteArray("does not answer") << QByteArray("-");
-    QTest::newRow("Wayland chosen: X not asked")
-        << L{} << L{silent, wayland, u"QT_QPA_PLATFORM=wayland"_s} << X::NotAsked << QByteArray()
-        << QByteArray("wayland");
-    QTest::newRow("Wayland chosen on the command line: X not asked")
-        << L{u"-platform"_s, u"wayland"_s} << L{silent, wayland} << X::NotAsked << QByteArray()
-        << QByteArray("-");
+        << L{u"-platform"_s, u"xcb;wayland"_s} << L{silent, wayland}
+        << QByteArray("does not answer") << QByteArray("-") << u"<silent>"_s;
+    QTest::newRow("Wayland chosen") << L{} << L{silent, wayland, u"QT_QPA_PLATFORM=wayland"_s}
+                                    << QByteArray() << QByteArray("wayland") << u"<silent>"_s;
+    QTest::newRow("Wayland chosen on the command line")
+        << L{u"-platform"_s, u"wayland"_s} << L{silent, wayland} << QByteArray() << QByteArray("-")
+        << u"<silent>"_s;
     QTest::newRow("offscreen: left to Qt")
-        << L{} << L{silent, u"QT_QPA_PLATFORM=offscreen"_s} << X::NotAsked << QByteArray()
-        << QByteArray("offscreen");
+        << L{} << L{silent, u"QT_QPA_PLATFORM=offscreen"_s} << QByteArray()
+        << QByteArray("offscreen") << u"<silent>"_s;
     QTest::newRow("no X display named")
-        << L{} << L{wayland} << X::NotAsked << QByteArray() << QByteArray("xcb;wayland");
-    QTest::newRow("nothing there")
-        << L{} << L{u"DISPLAY=:9876"_s} << X::None << QByteArray() << QByteArray("xcb");
+        << L{} << L{wayland} << QByteArray() << QByteArray("wayland") << u"-"_s;
+    QTest::newRow("nothing there") << L{} << L{u"DISPLAY=:9876"_s} << QByteArray("no display found")
+                                   << QByteArray("-") << u":9876"_s;
+    QTest::newRow("nothing there, Wayland named")
+        << L{} << L{u"DISPLAY=:9876"_s, wayland} << QByteArray() << QByteArray("wayland")
+        << u":9876"_s;
+    QTest::newRow("nothing there, the largest number")
+        << L{} << L{u"DISPLAY=:2147483647"_s} << QByteArray("no display found") << QByteArray("-")
+        << u":2147483647"_s;
+    // dbus-launch, which libdbus runs where there is no session bus, waits on DISPLAY.
+    QTest::newRow("X silent, no session bus: DISPLAY taken away")
+        << L{} << L{silent, wayland, noBus} << QByteArray() << QByteArray("wayland") << u"-"_s;
+    QTest::newRow("Wayland chosen, X silent, no session bus: DISPLAY taken away")
+        << L{} << L{silent, wayland, noBus, u"QT_QPA_PLATFORM=wayland"_s} << QByteArray()
+        << QByteArray("wayland") << u"-"_s;
+    QTest::newRow("Wayland chosen, no X there, no session bus")
+        << L{} << L{u"DISPLAY=:9876"_s, wayland, noBus, u"QT_QPA_PLATFORM=wayland"_s}
+        << QByteArray() << QByteArray("wayland") << u":9876"_s;
+    QTest::newRow("-display is DISPLAY")
+        << L{u"-display"_s, u":9876"_s} << L{u"DISPLAY=:3"_s, wayland} << QByteArray()
+        << QByteArray("wayland") << u":9876"_s;
+    QTest::newRow("-display silent, no session bus")
+        << L{u"-display"_s, u"<silent>"_s} << L{u"DISPLAY=:3"_s, wayland, noBus} << QByteArray()
+        << QByteArray("wayland") << u"-"_s;
+    // libXau reads the file of keys whole, before the server has said a word.
+    QTest::newRow("XAUTHORITY a pipe")
+        << L{} << L{silent, u"XAUTHORITY=<pipe>"_s} << QByteArray("XAUTHORITY names")
+        << QByteArray("-") << u"<silent>"_s;
+    QTest::newRow("XAUTHORITY a pipe, Wayland named")
+        << L{} << L{silent, wayland, u"XAUTHORITY=<pipe>"_s} << QByteArray()
+        << QByteArray("wayland") << u"<silent>"_s;
+    QTest::newRow("XAUTHORITY of 2 GiB")
+        << L{} << L{u"DISPLAY=:9876"_s, u"XAUTHORITY=<huge>"_s} << QByteArray("XAUTHORITY names")
+        << QByteArray("-") << u":9876"_s;
+    QTest::newRow("XAUTHORITY a folder")
+        << L{} << L{u"DISPLAY=:9876"_s, u"XAUTHORITY=<folder>"_s} << QByteArray("XAUTHORITY names")
+        << QByteArray("-") << u":9876"_s;
+    QTest::newRow("XAUTHORITY missing: no key, asked as it is")
+        << L{} << L{silent, u"XAUTHORITY=<folder>/none"_s} << QByteArray("does not answer")
+        << QByteArray("-") << u"<silent>"_s;
 }
 
 void TestDisplay::start()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QStringList, environment);
-    QFETCH(X11Answer, x11);
     QFETCH(QByteArray, problem);
     QFETCH(QByteArray, platforms);
+    QFETCH(QString, display);
     SilentX11Display silent;
     QVERIFY(silent.listening());
-    environment.replaceInStrings(u"<silent>"_s, QString::fromLatin1(silent.display()));
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString pipe = folder.filePath(u"pipe"_s);
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QFile huge(folder.filePath(u"huge"_s));
+    QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(2) << 30)); // sparse
+    huge.close();
+    for (QStringList *list : {&arguments, &environment}) {
+        list->replaceInStrings(u"<silent>"_s, QString::fromLatin1(silent.display()));
+        list->replaceInStrings(u"<pipe>"_s, pipe);
+        list->replaceInStrings(u"<huge>"_s, huge.fileName());
+        list->replaceInStrings(u"<folder>"_s, folder.path());
+    }
+    display.replace(u"<silent>"_s, QString::fromLatin1(silent.display()));
     EnvironmentChange change;
     change.displayVariables(environment);
     const std::optional<QByteArray> before = qEnvironmentVariableIsSet("QT_QPA_PLATFORM")
@@ -241,7 +298,6 @@ void TestDisplay::start()
     Arguments command(arguments);
     {
         quorvel::desktop::DisplayStart start(command.argc(), command.argv());
-        QCOMPARE(start.x11(), x11);
         QCOMPARE(start.problem().empty(), problem.isEmpty());
         QVERIFY2(QByteArray::fromStdString(start.problem()).contains(problem),
                  start.problem().c_str());
@@ -254,6 +310,8 @@ void TestDisplay::start()
                      ? std::optional(qgetenv("QT_QPA_PLATFORM"))
                      : std::nullopt,
                  before);
+        QCOMPARE(qEnvironmentVariableIsSet("DISPLAY") ? qEnvironmentVariable("DISPLAY") : u"-"_s,
+                 display);
     }
     // A message after the start reaches the handler from before it.
     QTest::ignoreMessage(QtWarningMsg, "after the start");
@@ -265,20 +323,36 @@ void TestDisplay::message_data()
     QTest::addColumn<X11Answer>("x11");
     QTest::addColumn<bool>("waylandNamed");
     QTest::addColumn<bool>("waylandSupport");
+    QTest::addColumn<bool>("waylandSilent");
+    QTest::addColumn<QByteArray>("keys"); // a file of X keys that could not be read
     QTest::addColumn<QByteArray>("says");
     using X = X11Answer;
-    QTest::newRow("nothing") << X::NotAsked << false << true << QByteArray("no display found");
-    QTest::newRow("no X there") << X::None << false << true << QByteArray("no display found");
+    const QByteArray none;
+    QTest::newRow("nothing") << X::NotAsked << false << true << false << none
+                             << QByteArray("no display found");
+    QTest::newRow("no X there") << X::None << false << true << false << none
+                                << QByteArray("no display found");
+    QTest::newRow("X there") << X::Answers << false << true << false << none
+                             << QByteArray("no display found");
     QTest::newRow("Wayland named, not there")
-        << X::NotAsked << true << true << QByteArray("no display found");
-    QTest::newRow("X refused") << X::Answers << false << true
+        << X::NotAsked << true << true << false << none << QByteArray("no display found");
+    QTest::newRow("X refused") << X::Refused << false << true << false << none
                                << QByteArray("the X display :4 refused the connection");
     QTest::newRow("X refused, Wayland too")
-        << X::Answers << true << false << QByteArray("the X display :4 refused the connection");
-    QTest::newRow("X silent") << X::Silent << false << true
+        << X::Refused << true << false << false << none
+        << QByteArray("the X display :4 refused the connection");
+    QTest::newRow("X silent") << X::Silent << false << true << false << none
                               << QByteArray("the X display :4 does not answer");
-    QTest::newRow("Wayland without Qt's plugin")
-        << X::None << true << false << QByteArray("install the package qt6-wayland");
+    QTest::newRow("Wayland without Qt's plugin") << X::None << true << false << false << none
+                                                 << QByteArray("install the package qt6-wayland");
+    QTest::newRow("Wayland silent") << X::None << true << true << true << none
+                                    << QByteArray("the Wayland display does not answer");
+    QTest::newRow("X silent, then Wayland")
+        << X::Silent << true << true << true << none
+        << QByteArray("neither the X display :4 nor the Wayland display answers");
+    QTest::newRow("X keys unreadable")
+        << X::NotAsked << true << true << false << QByteArray("/tmp/keys")
+        << QByteArray("XAUTHORITY names /tmp/keys, which is not a file of X keys");
 }
 
 void TestDisplay::message()
@@ -286,9 +360,11 @@ void TestDisplay::message()
     QFETCH(X11Answer, x11);
     QFETCH(bool, waylandNamed);
     QFETCH(bool, waylandSupport);
+    QFETCH(bool, waylandSilent);
+    QFETCH(QByteArray, keys);
     QFETCH(QByteArray, says);
-    const auto line = QByteArray::fromStdString(
-        quorvel::desktop::unreachedMessage({":4", x11, waylandNamed, waylandSupport}));
+    const auto line = QByteArray::fromStdString(quorvel::desktop::unreachedMessage(
+        {":4", x11, waylandNamed, waylandSupport, waylandSilent, keys}));
     QVERIFY2(line.startsWith("quorvel: ") && line.contains(says), line.constData());
     QVERIFY2(!line.contains('\n'), line.constData());
     QVERIFY2(line.contains("DISPLAY") || line.contains("XAUTHORITY"), line.constData());

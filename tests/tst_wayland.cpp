@@ -25,9 +25,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-// What the start found of X: "not asked", "answers" or "silent".
-QString x11Found;
-
 // Runs `act` once the compositor has shown the window's last drawing, before it draws again.
 // Qt 6.4's Wayland client frees a frame's callback on its event thread without a lock, and again
 // when the window is hidden or destroyed: a window hidden while its frame is on the way can abort
@@ -80,7 +77,6 @@ void TestWayland::platformChosen()
     QVERIFY2(!expected.isEmpty(), "QUORVEL_EXPECTED_PLATFORM names the platform this run expects");
     QCOMPARE(QGuiApplication::platformName(), expected);
     QCOMPARE(quorvel::desktop::showsOnWayland(), expected == u"wayland");
-    QCOMPARE(x11Found, qEnvironmentVariable("QUORVEL_EXPECTED_X11"));
 }
 
 void TestWayland::windowsLook()
@@ -156,10 +152,6 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%s\n", display.problem().c_str());
         return 1;
     }
-    x11Found = display.x11() == X11Answer::Silent    ? u"silent"_s
-               : display.x11() == X11Answer::Answers ? u"answers"_s
-               : display.x11() == X11Answer::None    ? u"none"_s
-                                                     : u"not asked"_s;
     QApplication app(argc, argv);
     display.started();
     TestWayland test;

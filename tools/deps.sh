@@ -6,12 +6,13 @@
 #   tools/deps.sh bench  that of run, plus the X server and session bus the benchmarks start
 set -euo pipefail
 
-# libxcb1-dev: Quorvel asks the X server itself whether it answers, and for its frame.
+# libxcb1-dev, libxau-dev: Quorvel asks the X server whether it answers, with a look at the
+# file of keys first, and sets its windows' frame there.
 # libfontconfig-dev: Quorvel reads the font configuration ahead, on a thread, while Qt starts.
 # libx11-dev, libxdamage-dev: the benchmarks' X watcher, built with everything else.
 # python3-minimal: the build writes the pictures' pixels from the PNGs (art/pixels.py).
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libxcb1-dev libfontconfig-dev
-          libx11-dev libxdamage-dev fonts-liberation python3-minimal)
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libxcb1-dev libxau-dev
+          libfontconfig-dev libx11-dev libxdamage-dev fonts-liberation python3-minimal)
 case "${1:-run}" in
 test)
     # x11-utils: xwininfo, with which a test finds Quorvel's window on an X server of its own.
@@ -26,6 +27,8 @@ test)
     # Frames under a real window manager; Wayland alone and with XWayland on a headless weston;
     # the program as a screen reader reaches it over AT-SPI.
     packages+=(openbox weston qt6-wayland xwayland at-spi2-core python3-pyatspi dbus-daemon)
+    # dbus-launch, which libdbus runs where there is no session bus: a test starts Quorvel so.
+    packages+=(dbus-x11)
     ;;
 bench) packages+=(xvfb dbus-daemon) ;;
 esac
