@@ -34,7 +34,12 @@ if(UNIX AND NOT APPLE)
     # launchers and docks, 128 and 256 for software centres) and as a picture that scales.
     install(FILES "${PROJECT_SOURCE_DIR}/dist/${QUORVEL_APP_ID}.desktop"
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-    install(FILES "${PROJECT_SOURCE_DIR}/dist/${QUORVEL_APP_ID}.metainfo.xml"
+    # The AppStream entry and the manual page name the version: written from project().
+    configure_file("${PROJECT_SOURCE_DIR}/dist/${QUORVEL_APP_ID}.metainfo.xml.in"
+        "${PROJECT_BINARY_DIR}/dist/${QUORVEL_APP_ID}.metainfo.xml" @ONLY)
+    configure_file("${PROJECT_SOURCE_DIR}/dist/quorvel.6.in" "${PROJECT_BINARY_DIR}/dist/quorvel.6"
+        @ONLY)
+    install(FILES "${PROJECT_BINARY_DIR}/dist/${QUORVEL_APP_ID}.metainfo.xml"
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
     foreach(size 16 32 48 64 128 256)
         install(FILES "${PROJECT_SOURCE_DIR}/art/quorvel-${size}.png"
@@ -50,8 +55,10 @@ if(UNIX AND NOT APPLE)
     # compressed as Debian wants them (gzip -9, without a name or a time stamp inside).
     install(FILES "${PROJECT_SOURCE_DIR}/dist/copyright" DESTINATION ${CMAKE_INSTALL_DOCDIR})
     set(compressed)
+    set(in_changelog "${PROJECT_SOURCE_DIR}/dist/changelog")
+    set(in_quorvel.6 "${PROJECT_BINARY_DIR}/dist/quorvel.6")
     foreach(file changelog quorvel.6)
-        set(in "${PROJECT_SOURCE_DIR}/dist/${file}")
+        set(in "${in_${file}}")
         set(out "${PROJECT_BINARY_DIR}/dist/${file}.gz")
         add_custom_command(OUTPUT "${out}"
             COMMAND "${CMAKE_COMMAND}" -E make_directory "${PROJECT_BINARY_DIR}/dist"
@@ -121,7 +128,7 @@ if(BUILD_TESTING AND NOT WIN32)
     add_test(NAME desktop_file_valid
         COMMAND bash "${check}" desktop "${PROJECT_SOURCE_DIR}/dist/${QUORVEL_APP_ID}.desktop")
     add_test(NAME metainfo_valid
-        COMMAND bash "${check}" metainfo "${PROJECT_SOURCE_DIR}/dist/${QUORVEL_APP_ID}.metainfo.xml")
+        COMMAND bash "${check}" metainfo "${PROJECT_BINARY_DIR}/dist/${QUORVEL_APP_ID}.metainfo.xml")
     # Installs into a scratch folder, so it needs the program built, as every test here does.
     add_test(NAME install_tree
         COMMAND bash "${check}" tree "${PROJECT_BINARY_DIR}" "${QUORVEL_APP_ID}")

@@ -2,13 +2,13 @@
 // and --help. Every other argument is left to Qt and otherwise ignored.
 #pragma once
 
+#include "quorvel/version.h"
+
 #include <cstdio>
 #include <optional>
 #include <string>
 
 namespace quorvel {
-
-inline constexpr char Version[] = "1.0";
 
 // The text to print on standard output for the first of --version or --help among the
 // arguments; nothing when neither is there.

@@ -5,7 +5,7 @@
 #      once, into a cache folder outside the work tree, reused while it is there;
 #   3. cross-builds Quorvel (the `windows` preset) and runs its test suite under Wine, on an Xvfb
 #      and in Wine prefixes of its own: without and with Wine's own fonts, at 96 and 144 dpi;
-#   4. writes quorvel-1.0-windows-x64.zip and checks that it runs unpacked alone.
+#   4. writes quorvel-VERSION-windows-x64.zip and checks that it runs unpacked alone.
 #
 #   tools/windows.sh           all of the above
 #   tools/windows.sh qt        only step 2, then prints the Qt folder
@@ -249,9 +249,9 @@ write_contents() {
         echo "$2" | fold -s -w 92 | sed 's/ *$//; s/^/    /'
     }
     {
-        echo "Quorvel 1.0 for 64-bit Windows: the files of this zip, their versions and licences."
+        echo "Quorvel $version for 64-bit Windows: the files of this zip, their versions and licences."
         echo
-        entry "quorvel.exe" "Quorvel 1.0. MIT licence: LICENSE.txt."
+        entry "quorvel.exe" "Quorvel $version. MIT licence: LICENSE.txt."
         entry "$qt_files" "Qt $qt, built unmodified for MinGW from Debian's qt6-base $qt_version source (apt-get source qt6-base=$qt_version). GNU LGPL version 3: licenses\\LGPL-3.txt, which adds to licenses\\GPL-3.txt. Qt's copyright notices: licenses\\Qt.txt."
         entry "$gcc_files" "The GCC ${runtime_version%%-*} run-time library (Debian's ${runtime/ / }) and mingw-w64's winpthreads (Debian's ${winpthreads/ / }). The GCC run-time: GNU GPL version 3 with the GCC Runtime Library Exception 3.1, which lets it go with programs under any licence: licenses\\GPL-3.txt, and the exception with the notices in licenses\\GCC-runtime.txt. winpthreads: MIT (Expat) licence, in licenses\\mingw-w64.txt."
         entry "README.txt, LICENSE.txt, CONTENTS.txt, licenses\\" "How to use Quorvel, its licence, this list, and the licences named here."
@@ -451,6 +451,9 @@ if [[ -f $build/CMakeCache.txt ]] \
 fi
 cmake --preset windows "${fresh[@]}" >/dev/null
 cmake --build --preset windows -j "$(nproc)"
+# The version, as project() gives it to the build.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+[[ -n $version ]] || { echo "no project version in $build/CMakeCache.txt" >&2; exit 1; }
 
 trap 'stop_wine; stop_xvfb' EXIT
 start_xvfb
@@ -477,7 +480,7 @@ for kind in plain wine-fonts; do
     done
 done
 
-zip=$src/build/quorvel-1.0-windows-x64.zip
+zip=$src/build/quorvel-$version-windows-x64.zip
 make_zip "$build" "$zip"
 echo "Wrote $zip ($(du -h "$zip" | cut -f1))"
 check_zip_contents "$zip"

@@ -2,6 +2,7 @@
 
 #include "art/pictures.h"
 #include "controls/controls.h"
+#include "quorvel/version.h"
 #include "windows/windowset.h"
 
 #include <QApplication>
@@ -50,7 +51,7 @@ Form3::Form3(WindowSet &windows)
     place(m_label3, 480, 1200, 975, 255);
 
     m_label1->setObjectName(QStringLiteral("Label1"));
-    m_label1->setText(QStringLiteral("Version 1.0"));
+    m_label1->setText(QStringLiteral("Version ") + QLatin1StringView(quorvel::Version));
     place(m_label1, 480, 1440, 1095, 375);
 
     m_label2->setObjectName(QStringLiteral("Label2"));
