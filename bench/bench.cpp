@@ -21,7 +21,7 @@
 //    pictures decoded from PNG by Qt's PNG reader alone.
 #include "art/pictures.h"
 #include "controls/filelistbox.h"
-#include "runtime/messages.h"
+#include "controls/messages.h"
 #include "runtime/process.h"
 #include "windows/form1.h"
 #include "windows/windowset.h"
@@ -195,7 +195,7 @@ ChildRun runToFirstPaint(const std::string &program, const std::string &folder)
     return run;
 }
 
-class NoMessageBoxes final : public runtime::MessageBoxes {
+class NoMessageBoxes final : public controls::MessageBoxes {
 public:
     void show(QWidget *, const QString &text, const QString &, runtime::MessageIcon,
               const QString &) override

@@ -1,11 +1,11 @@
 // The system's message boxes and its beep.
 #pragma once
 
-#include "runtime/messages.h"
+#include "controls/messages.h"
 
 namespace quorvel::controls {
 
-class SystemMessageBoxes final : public runtime::MessageBoxes {
+class SystemMessageBoxes final : public MessageBoxes {
 public:
     using MessageBoxes::show;
     void show(QWidget *parent, const QString &text, const QString &title, runtime::MessageIcon icon,

@@ -1,7 +1,7 @@
 // Seams the window tests put in place of the real message boxes and process start.
 #pragma once
 
-#include "runtime/messages.h"
+#include "controls/messages.h"
 #include "runtime/process.h"
 
 #include <QList>
@@ -16,7 +16,7 @@ struct ShownMessage {
     QString detail; // the paragraph beside the text, empty when there is none
 };
 
-class RecordingMessages final : public quorvel::runtime::MessageBoxes {
+class RecordingMessages final : public quorvel::controls::MessageBoxes {
 public:
     using MessageBoxes::show;
     void show(QWidget *, const QString &text, const QString &title,

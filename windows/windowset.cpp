@@ -8,7 +8,7 @@
 
 namespace quorvel::windows {
 
-WindowSet::WindowSet(runtime::ProcessStarter &processes, runtime::MessageBoxes &messages)
+WindowSet::WindowSet(runtime::ProcessStarter &processes, controls::MessageBoxes &messages)
     : m_processes(processes)
     , m_messages(messages)
 {

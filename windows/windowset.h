@@ -2,8 +2,8 @@
 // shown. This is where every move between them happens and where Form_Activate is decided.
 #pragma once
 
+#include "controls/messages.h"
 #include "core/module1.h"
-#include "runtime/messages.h"
 #include "runtime/process.h"
 
 #include <QObject>
@@ -21,12 +21,12 @@ class Form3;
 class WindowSet final : public QObject {
     Q_OBJECT
 public:
-    WindowSet(runtime::ProcessStarter &processes, runtime::MessageBoxes &messages);
+    WindowSet(runtime::ProcessStarter &processes, controls::MessageBoxes &messages);
     ~WindowSet() override;
 
     Module1 &values() { return m_values; }
     runtime::ProcessStarter &processes() { return m_processes; }
-    runtime::MessageBoxes &messages() { return m_messages; }
+    controls::MessageBoxes &messages() { return m_messages; }
 
     // A reference creates the window (and runs its Form_Load) the first time.
     Form1 &form1();
@@ -64,7 +64,7 @@ private:
 
     Module1 m_values;
     runtime::ProcessStarter &m_processes;
-    runtime::MessageBoxes &m_messages;
+    controls::MessageBoxes &m_messages;
     std::unique_ptr<Form1> m_form1;
     std::unique_ptr<Form2> m_form2;
     std::unique_ptr<Form3> m_form3;
