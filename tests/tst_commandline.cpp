@@ -69,6 +69,7 @@ Outcome runQuorvel(const QString &folder, const QStringList &arguments, const QS
     if (!quorvel.waitForFinished(limit)) {
         quorvel.kill();
         quorvel.waitForFinished();
+        outcome.err = "quorvel had not ended after " + QByteArray::number(limit) + " ms";
         return outcome;
     }
     outcome.exitCode = quorvel.exitCode();
