@@ -226,7 +226,9 @@ struct MainWindow {
         if (!list || list->fileNames().isEmpty())
             fail("the main window listed no maps");
         QCoreApplication::processEvents();
-        list->selectFileName(list->fileNames().at(list->fileNames().size() / 2));
+        const QModelIndex middle = list->model()->index(list->model()->rowCount() / 2, 0);
+        list->setCurrentIndex(middle);
+        list->scrollTo(middle);
         list->repaint();
     }
 

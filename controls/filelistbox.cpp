@@ -107,17 +107,6 @@ int FileListBox::selectedRow() const
     return selected.isEmpty() ? -1 : selected.first().row();
 }
 
-bool FileListBox::selectFileName(const QString &name)
-{
-    const qsizetype row = m_model.names().indexOf(name);
-    if (row < 0)
-        return false;
-    const QModelIndex index = m_model.index(int(row));
-    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-    scrollTo(index);
-    return true;
-}
-
 int FileListBox::topRow() const
 {
     return verticalScrollBar()->value();

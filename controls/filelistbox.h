@@ -44,8 +44,6 @@ public:
     // The selected name without its folder, or "" when nothing is selected: the line the
     // keyboard is on (the focus mark) does not count unless it is selected.
     QString fileName() const;
-    // Selects `name` if the list holds it, and scrolls it into view.
-    bool selectFileName(const QString &name);
     QStringList fileNames() const { return m_model.names(); }
 
     // A line shown in the empty list, for telling why it is empty.

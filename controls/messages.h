@@ -18,8 +18,7 @@ public:
     // the path concerned, so that the text itself stays exactly as it is.
     virtual void show(QWidget *parent, const QString &text, const QString &title,
                       runtime::MessageIcon icon, const QString &detail) = 0;
-    void show(QWidget *parent, const QString &text, const QString &title,
-              runtime::MessageIcon icon)
+    void show(QWidget *parent, const QString &text, const QString &title, runtime::MessageIcon icon)
     {
         show(parent, text, title, icon, QString());
     }

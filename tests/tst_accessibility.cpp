@@ -263,7 +263,7 @@ void TestAccessibility::openingAndSavingAreTold()
     QCOMPARE(accessible(dirs)->text(QAccessible::Description), u"Open folder: "_s + game);
 
     auto *exe = control<quorvel::controls::FileListBox>(windows.form2(), u"File1"_s);
-    QVERIFY(exe->selectFileName(u"duke3d.exe"_s));
+    QVERIFY(selectLine(exe, u"duke3d.exe"_s));
     QTest::mouseClick(update, Qt::LeftButton);
     QVERIFY(messages.shown.isEmpty());
     QCOMPARE(accessible(update)->text(QAccessible::Description),

@@ -110,7 +110,7 @@ void TestConfigWindow::firstRunEndToEnd()
     QCOMPARE(visibleForms(windows), QStringList{u"Form1"_s});
     auto *maps = control<FileListBox>(windows.form1(), u"File1"_s);
     QCOMPARE(maps->fileNames(), (QStringList{u"Big.MAP"_s, u"e1l1.map"_s, u"zz.Map"_s}));
-    QVERIFY(maps->selectFileName(u"zz.Map"_s));
+    QVERIFY(selectLine(maps, u"zz.Map"_s));
     QVERIFY(click(windows.form1(), u"Command1"_s));
     const auto started = game.waitForStart();
     QVERIFY(started);
@@ -173,7 +173,7 @@ void TestConfigWindow::updateSavesTheStartUpFolderUntilAnotherIsOpened()
     auto &[starter, messages, windows] = quorvel.run;
     QVERIFY(click(windows.form1(), u"Image1"_s));
     QCOMPARE(exeList(windows)->fileNames(), QStringList{u"DUKE3D.EXE"_s});
-    QVERIFY(exeList(windows)->selectFileName(u"DUKE3D.EXE"_s));
+    QVERIFY(selectLine(exeList(windows), u"DUKE3D.EXE"_s));
     pressUpdate(windows);
     QVERIFY(messages.shown.isEmpty());
     QCOMPARE(readFile(quorvel.ini), "[Dukepath]\r\n" + quorvel.game.toUtf8() + "\r\n\r\n");
@@ -195,7 +195,7 @@ void TestConfigWindow::browsingWithoutUpdateChangesNoLaunch()
     QCOMPARE(windows.values().RunPath, quorvel.game);
     QCOMPARE(readFile(quorvel.ini), saved);
     QVERIFY(writeFile(QDir(quorvel.game).filePath(u"duke3d.exe"_s), "x"));
-    QVERIFY(control<FileListBox>(windows.form1(), u"File1"_s)->selectFileName(u"e1l1.map"_s));
+    QVERIFY(selectLine(control<FileListBox>(windows.form1(), u"File1"_s), u"e1l1.map"_s));
     QVERIFY(click(windows.form1(), u"Command1"_s));
     QCOMPARE(starter.lastDirectory, native(quorvel.game));
 }
@@ -230,7 +230,7 @@ void TestConfigWindow::failedSaveChangesNothing()
     QVERIFY(quorvel.start());
     auto &[starter, messages, windows] = quorvel.run;
     QVERIFY(openSubfolder(windows, u"Duke 3D"_s));
-    QVERIFY(exeList(windows)->selectFileName(u"duke3d.exe"_s));
+    QVERIFY(selectLine(exeList(windows), u"duke3d.exe"_s));
     pressUpdate(windows);
 
     QCOMPARE(messages.shown.size(), 1);
@@ -267,7 +267,7 @@ void TestConfigWindow::readOnlyFileIsNamedOnce()
     QVERIFY(quorvel.start());
     auto &[starter, messages, windows] = quorvel.run;
     QVERIFY(openSubfolder(windows, u"Duke 3D"_s));
-    QVERIFY(exeList(windows)->selectFileName(u"duke3d.exe"_s));
+    QVERIFY(selectLine(exeList(windows), u"duke3d.exe"_s));
     pressUpdate(windows);
 
     QCOMPARE(messages.shown.size(), 1);
@@ -367,7 +367,7 @@ void TestConfigWindow::startsAtTheCurrentDirectory()
     QVERIFY(game.isInstalled());
     QVERIFY(quorvel.start());
     auto &[starter, messages, windows] = quorvel.run;
-    QVERIFY(control<FileListBox>(windows.form1(), u"File1"_s)->selectFileName(u"e1l1.map"_s));
+    QVERIFY(selectLine(control<FileListBox>(windows.form1(), u"File1"_s), u"e1l1.map"_s));
     QVERIFY(click(windows.form1(), u"Command1"_s));
     QVERIFY(game.waitForStart());
     QVERIFY(click(windows.form1(), u"Image1"_s));

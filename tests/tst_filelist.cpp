@@ -452,7 +452,7 @@ void TestFileList::dragPastTheEndScrolls()
     list.resize(MapListSize);
     QVERIFY(focusIn(list));
     // A hundred lines or so from the end it goes to.
-    QVERIFY(list.selectFileName(down ? u"m0200.map"_s : u"m0100.map"_s));
+    QVERIFY(selectLine(&list, down ? u"m0200.map"_s : u"m0100.map"_s));
     QWidget *lines = list.viewport();
     // The line just past the edge: after the last one in view whole, or before the first.
     const auto pastTheEdge = [&] {
@@ -501,7 +501,7 @@ void TestFileList::relistingKeepsTheChoiceInView()
     list.setPattern(u"*.map"_s);
     list.resize(MapListSize);
     QVERIFY(list.setPath(m_many));
-    QVERIFY(list.selectFileName(u"m0200.map"_s));
+    QVERIFY(selectLine(&list, u"m0200.map"_s));
     const auto inView = [&list] {
         return list.viewport()->rect().contains(
             list.visualRect(list.model()->index(list.selectedRow(), 0)));

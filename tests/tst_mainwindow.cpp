@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -121,6 +122,8 @@ void TestMainWindow::moves()
     QVERIFY(quorvel.start());
     auto &[starter, messages, windows] = quorvel.run;
     QVERIFY(activationSettled(windows));
+    // What ends the program's event loop (main.cpp).
+    QSignalSpy ended(&windows, &quorvel::windows::WindowSet::ended);
 
     for (const QString &step : steps) {
         QVERIFY2(act(windows, step), qPrintable(step));
@@ -129,7 +132,7 @@ void TestMainWindow::moves()
 
     QCOMPARE(visibleForms(windows), visible);
     QCOMPARE(windows.activeForm() ? windows.activeForm()->objectName() : QString(), active);
-    QCOMPARE(windows.hasEnded(), visible.isEmpty());
+    QCOMPARE(ended.count(), visible.isEmpty() ? 1 : 0);
     QVERIFY(messages.shown.isEmpty());
     QVERIFY(starter.programs.isEmpty());
 }
@@ -593,7 +596,7 @@ void TestMainWindow::failedRelistEmptiesTheList()
     QVERIFY(quorvel.start());
     auto &[starter, messages, windows] = quorvel.run;
     auto *list = control<quorvel::controls::FileListBox>(windows.form1(), u"File1"_s);
-    QVERIFY(list->selectFileName(u"e1l1.map"_s));
+    QVERIFY(selectLine(list, u"e1l1.map"_s));
     QVERIFY(!list->fileNames().isEmpty());
 
     // The folder goes while the about window is in front; the main window lists it again.

@@ -186,7 +186,7 @@ void TestNames::throughLaunchSaveAndNextStart()
         QVERIFY(openFolderLine(windows, shownGame));
         QCOMPARE(windows.values().DukePath, decodeName(game));
         auto *exe = control<FileListBox>(windows.form2(), u"File1"_s);
-        QVERIFY(exe->selectFileName(u"duke3d.exe"_s));
+        QVERIFY(selectLine(exe, u"duke3d.exe"_s));
         QVERIFY(writeBytes(start + "/quorvel.ini", "[Dukepath]\r\n/elsewhere\r\n\r\n"));
         QTest::mouseClick(control<QPushButton>(windows.form2(), u"Command1"_s), Qt::LeftButton);
         QCOMPARE(messages.shown.size(), 0);
@@ -225,7 +225,7 @@ void TestNames::nulInTheFolderIsNoFolder()
     auto &[starter, messages, windows] = run;
     windows.start();
     QCOMPARE(windows.values().DukePath, decodeName(start) + u"/ga\0mes"_s);
-    QVERIFY(mapList(windows)->selectFileName(u"e1l1.map"_s));
+    QVERIFY(selectLine(mapList(windows), u"e1l1.map"_s));
     QVERIFY(click(windows.form1(), u"Command1"_s));
     QCOMPARE(messages.shown.size(), 1);
     QCOMPARE(messages.shown[0].text, u"Check Quorvel Configuration"_s);
@@ -267,7 +267,7 @@ void TestNames::refusesLineBreaks()
     QVERIFY(click(windows.form1(), u"Image1"_s));
     QVERIFY(openFolderLine(windows, decodeName(gameName)));
     QCOMPARE(windows.values().DukePath, decodeName(start + '/' + gameName));
-    QVERIFY(control<FileListBox>(windows.form2(), u"File1"_s)->selectFileName(u"duke3d.exe"_s));
+    QVERIFY(selectLine(control<FileListBox>(windows.form2(), u"File1"_s), u"duke3d.exe"_s));
     auto *text = control<QLineEdit>(windows.form2(), u"Text1"_s);
     const QString shownBefore = text->text();
     QVERIFY(click(windows.form2(), u"Command1"_s));

@@ -137,8 +137,8 @@ void TestRealWindows::failedLaunchShowsTheBox()
     QVERIFY(quorvel.start());
     auto &[starter, boxes, windows] = quorvel.run;
     QVERIFY(QTest::qWaitForWindowActive(&windows.form1()));
-    QVERIFY(control<quorvel::controls::FileListBox>(windows.form1(), u"File1"_s)
-                ->selectFileName(u"zz.Map"_s));
+    QVERIFY(selectLine(control<quorvel::controls::FileListBox>(windows.form1(), u"File1"_s),
+                       u"zz.Map"_s));
     BoxAnswerer answer;
     QWidget *launch = control<QWidget>(windows.form1(), u"Command1"_s);
     QTest::mouseClick(launch, Qt::LeftButton, {}, launch->rect().center());

@@ -199,8 +199,8 @@ void TestWindowsFiles::updateRefusesFolderTooLongToStart()
     QVERIFY(click(windows.form1(), u"Image1"_s));
     QVERIFY(control<quorvel::controls::DirListBox>(windows.form2(), u"Dir1"_s)->setPath(folder));
     QCOMPARE(windows.values().DukePath, folder);
-    QVERIFY(control<quorvel::controls::FileListBox>(windows.form2(), u"File1"_s)
-                ->selectFileName(u"duke3d.exe"_s));
+    QVERIFY(selectLine(control<quorvel::controls::FileListBox>(windows.form2(), u"File1"_s),
+                       u"duke3d.exe"_s));
     QVERIFY(click(windows.form2(), u"Command1"_s));
 
     if (!saved) {
@@ -221,7 +221,7 @@ void TestWindowsFiles::updateRefusesFolderTooLongToStart()
     QCOMPARE(readFile(quorvel.ini), "[Dukepath]\r\n" + folder.toLatin1() + "\r\n\r\n");
     QVERIFY(click(windows.form2(), u"Command3"_s));
     auto *maps = control<quorvel::controls::FileListBox>(windows.form1(), u"File1"_s);
-    QVERIFY(maps->selectFileName(u"e1l1.map"_s));
+    QVERIFY(selectLine(maps, u"e1l1.map"_s));
     QVERIFY(click(windows.form1(), u"Command1"_s));
     const auto started = game.waitForStart();
     QVERIFY(started);

@@ -124,13 +124,14 @@ bool act(quorvel::windows::WindowSet &windows, const QString &step)
 
 QStringList visibleForms(quorvel::windows::WindowSet &windows)
 {
+    windows.form1(); // made at the start: there is always one
+    // The forms on screen, as the window system lists its top-level windows.
     QStringList names;
-    if (windows.form1().isVisible())
-        names << u"Form1"_s;
-    if (windows.hasForm2() && windows.form2().isVisible())
-        names << u"Form2"_s;
-    if (windows.hasForm3() && windows.form3().isVisible())
-        names << u"Form3"_s;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (qobject_cast<quorvel::windows::Form *>(window) && window->isVisible())
+            names << window->objectName();
+    }
+    names.sort();
     return names;
 }
 
@@ -158,6 +159,7 @@ bool selectLine(QAbstractItemView *list, const QString &text)
         return false;
     list->setCurrentIndex(list->model()->index(int(row), 0));
     list->selectionModel()->select(list->currentIndex(), QItemSelectionModel::ClearAndSelect);
+    list->scrollTo(list->currentIndex());
     return true;
 }
 

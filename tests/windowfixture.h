@@ -131,7 +131,8 @@ T *control(QWidget &form, const QString &name)
 
 // The texts of a list's lines.
 QStringList listed(const QAbstractItemView *list);
-// Makes the line showing `text` current and selected, as arrow keys would.
+// Makes the line showing `text` current and selected, and scrolls it into view, as arrow keys
+// would.
 bool selectLine(QAbstractItemView *list, const QString &text);
 
 // Waits until the window system has given the focus to the window the window set made active,

@@ -32,8 +32,6 @@ public:
     Form1 &form1();
     Form2 &form2();
     Form3 &form3();
-    bool hasForm2() const { return m_form2 != nullptr; }
-    bool hasForm3() const { return m_form3 != nullptr; }
 
     // The program's start: the main window, unless start-up sent the player to configuration.
     void start();
@@ -46,7 +44,6 @@ public:
     void hide(Form &form);
     // Ends the program: every window closes, games keep running.
     void endProgram();
-    bool hasEnded() const { return m_ended; }
 
     Form *activeForm() const { return m_active; }
 
