@@ -5,8 +5,8 @@
 #include "controls/dirlistbox.h"
 #include "controls/drivelistbox.h"
 #include "controls/filelistbox.h"
-#include "core/configfile.h"
 #include "core/startup.h"
+#include "core/update.h"
 #include "runtime/names.h"
 #include "runtime/paths.h"
 #include "runtime/volumes.h"
@@ -155,16 +155,16 @@ void Form2::Dir1_Change()
 
 void Form2::Command1_Click()
 {
-    if (m_file1->fileName().isEmpty()) {
+    const Module1 &values = m_windows.values();
+    const UpdateResult update = updateGameFolder(m_windows.values(), m_file1->fileName());
+    if (update == UpdateOutcome::NoFileSelected) {
         showError(QStringLiteral("Please select Duke3d.exe file"), runtime::MessageIcon::None,
                   QStringLiteral("No file selected."));
         return;
     }
-    Module1 &values = m_windows.values();
-    // A folder Windows cannot start the game from would make every launch fail.
     // The folder is not named: a name too long to wrap would be cut in the box.
-    const QString game = QString::fromUtf16(GameExecutable);
-    if (!runtime::canStartFrom(values.DukePath, game)) {
+    if (update == UpdateOutcome::FolderTooLong) {
+        const QString game = QString::fromUtf16(GameExecutable);
         showError(tr("The game folder's path is too long for Windows to start the game from: it "
                      "has %1 characters, and Windows takes at most %2. Please choose a game "
                      "folder with a shorter path.")
@@ -173,16 +173,13 @@ void Form2::Command1_Click()
                   runtime::MessageIcon::Warning);
         return;
     }
-    const QString file = configfile::pathIn(values.StartDir);
-    const runtime::WriteResult saved = configfile::write(file, values.DukePath);
-    if (!saved.ok) {
+    if (update == UpdateOutcome::NotSaved) {
         showError(tr("The game folder could not be saved in %1: %2.")
-                      .arg(shownPath(file), runtime::reasonInSentence(saved.error)),
+                      .arg(shownPath(update.file), runtime::reasonInSentence(update.reason)),
                   runtime::MessageIcon::Warning);
         return;
     }
     m_text1->setText(runtime::displayName(values.DukePath));
-    values.RunPath = values.DukePath;
     // A saved folder shows only in the path box; a screen reader hears it from the button.
     m_command1->setAccessibleDescription(
         tr("Saved: the game folder is %1").arg(runtime::displayName(values.DukePath)));
