@@ -3,6 +3,7 @@
 # benchmarks: each figure beside its floor, measured in one run, interleaved, as tables of
 # medians and ratios. The first table is measured from outside on an Xvfb server started here
 # (and stopped afterwards), the second offscreen, inside the programs. Not part of the tests.
+# The figures from outside are measured a second time with everything held to two cores.
 #   bash bench/run.sh [--runs N] [--only x|start-up|launch|pictures|re-list] [--also NAME=PROGRAM]...
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
@@ -46,4 +47,14 @@ memory=$(awk '/^MemTotal:/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo)
 echo "Machine: $(nproc) cores, ${cpu:-unknown CPU}, $memory of memory"
 echo "Load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 build/default/bench/bench_run "$@"
+# The figures from outside again with the programs and their X server held to two cores, as on
+# a small machine: from here on this shell and all it starts run on the first two.
+if (($(nproc) > 2)) && command -v taskset >/dev/null; then
+    stop_xvfb
+    taskset -pc 0,1 $$ >/dev/null
+    start_xvfb
+    echo
+    echo "The programs and their X server held to 2 cores (taskset -c 0,1):"
+    build/default/bench/bench_run "$@" --only x
+fi
 echo "Load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
