@@ -247,6 +247,9 @@ void TestCommandLine::noDisplayIsOneLine_data()
     QTest::newRow("-display never answers") << L{u"-display"_s, u"<silent>"_s} << L{} << silent;
     QTest::newRow("DISPLAY never answers, Wayland not there")
         << L{} << L{u"DISPLAY=<silent>"_s, u"WAYLAND_DISPLAY=quorvel-none"_s} << silent;
+    // Under tests/with_silent_dns.sh, where no name lookup is ever answered; skipped elsewhere.
+    QTest::newRow("a display host whose name is never found")
+        << L{} << L{u"DISPLAY=<nameless>quorvel-display.example:0"_s} << silent;
     QTest::newRow("the largest display number") << L{} << L{u"DISPLAY=:2147483647"_s} << none;
     QTest::newRow("a display number past the largest")
         << L{} << L{u"DISPLAY=:99999999999"_s} << none;
@@ -276,6 +279,11 @@ void TestCommandLine::noDisplayIsOneLine()
     QFETCH(QStringList, arguments);
     QFETCH(QStringList, environment);
     QFETCH(QByteArray, says);
+    if (environment.join(u' ').contains(u"<nameless>"_s)) {
+        if (!qEnvironmentVariableIsSet("QUORVEL_SILENT_DNS"))
+            QSKIP("needs a name server that never answers (tests/with_silent_dns.sh)");
+        environment.replaceInStrings(u"<nameless>"_s, QString());
+    }
     // A player's folder: nothing in it is touched.
     QTemporaryDir folder;
     QVERIFY(folder.isValid());

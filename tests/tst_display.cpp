@@ -176,6 +176,9 @@ void TestDisplay::x11Asked_data()
     QTest::newRow("the largest number") << QByteArray(":2147483647") << X11Answer::None;
     QTest::newRow("past the largest number") << QByteArray(":99999999999") << X11Answer::None;
     QTest::newRow("not a display") << QByteArray("garbage") << X11Answer::None;
+    // Under tests/with_silent_dns.sh, where no name lookup is ever answered; skipped elsewhere.
+    QTest::newRow("a host whose name is never found")
+        << QByteArray("<nameless>quorvel-display.example:0") << X11Answer::Silent;
     // The test command runs the suite with an X server of its own.
     QTest::newRow("the test's X server") << qgetenv("DISPLAY") << X11Answer::Answers;
 }
@@ -186,6 +189,11 @@ void TestDisplay::x11Asked()
     QFETCH(X11Answer, expected);
     if (expected == X11Answer::Answers && display.isEmpty())
         QSKIP("no X server in DISPLAY to ask");
+    if (display.startsWith("<nameless>")) {
+        if (!qEnvironmentVariableIsSet("QUORVEL_SILENT_DNS"))
+            QSKIP("needs a name server that never answers (tests/with_silent_dns.sh)");
+        display.remove(0, qsizetype(std::strlen("<nameless>")));
+    }
     std::optional<SilentX11Display> silent;
     if (display == "<silent>") {
         silent.emplace();
