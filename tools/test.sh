@@ -13,8 +13,28 @@ cmake --build --preset ci -j "$(nproc)"
 
 # A display of our own for the tests that need real windows.
 source tools/xvfb.sh
-trap stop_xvfb EXIT
+bus=""
+trap 'stop_xvfb
+      if [[ -n $bus ]]; then kill "$(cat "$bus/pid")" 2>/dev/null || true; rm -rf "$bus"; fi' EXIT
 start_xvfb
+# And a session bus of our own, as a desktop has: without one, libdbus starts one for each X
+# display through dbus-launch, which notes it in the home folder and leaves it running. This one
+# activates no services.
+bus=$(mktemp -d)
+cat >"$bus/session.conf" <<CONF
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=$bus</listen>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+DBUS_SESSION_BUS_ADDRESS=$(dbus-daemon --config-file="$bus/session.conf" --fork --print-address=1 \
+    --print-pid=3 3>"$bus/pid")
+export DBUS_SESSION_BUS_ADDRESS
 
 ctest --preset ci -j "$(nproc)"
 
