@@ -231,8 +231,8 @@ void TestMapLaunch::emptyGameFolderIsNoFolder()
     values.StartDir = nativePath(dir.path());
     values.GameExe = u"duke3d.exe"_s;
     quorvel::runtime::SystemProcessStarter starter;
-    const quorvel::LaunchResult result =
-        quorvel::launchMap(values, nativePath(dir.filePath(u"dukemaps"_s)), u"a.map"_s, starter);
+    const quorvel::LaunchResult result = quorvel::launchMap(
+        values, nativePath(dir.filePath(u"dukemaps"_s)), u"a.map"_s, starter);
     QCOMPARE(result.outcome, quorvel::LaunchOutcome::ConfigurationFault);
     QCOMPARE(result.reason, u"No game folder has been chosen."_s);
     QVERIFY(!fake.started());
