@@ -21,6 +21,8 @@ test)
     packages+=(clang-format-14)
     # The package test: dpkg-buildflags for the hardening flags, dpkg-shlibdeps, and lintian.
     packages+=(dpkg-dev lintian)
+    # libxtst-dev: the real-window tests move the pointer and press keys through XTest.
+    packages+=(libxtst-dev)
     # The save tests give quorvel.ini an ACL and an extended attribute with setfacl and setfattr.
     packages+=(acl attr)
     # Frames under a real window manager; Wayland alone and with XWayland on a headless weston;
