@@ -115,6 +115,11 @@ RealInput::RealInput()
 
 RealInput::~RealInput()
 {
+    letGo();
+}
+
+void RealInput::letGo()
+{
     if (m_held)
         release();
 }
@@ -140,8 +145,8 @@ bool RealInput::moveTo(QPoint global)
     XSync(x, False);
     if (!m_held && !QApplication::widgetAt(global))
         return true;
-    return QTest::qWaitFor(
-        [&] { return m_seen->moves > moves && m_seen->lastMove == global; }, Patience);
+    return QTest::qWaitFor([&] { return m_seen->moves > moves && m_seen->lastMove == global; },
+                           Patience);
 }
 
 bool RealInput::moveTo(const QWidget *widget, QPoint at)

@@ -30,6 +30,8 @@ public:
     // The left button.
     bool press();
     bool release();
+    // Lets go of the button if it is still held, as after a test that failed while holding it.
+    void letGo();
     bool click(const QWidget *widget, QPoint at);
     // Turns of the wheel where the pointer is: away from the player (up) when `notches` is
     // positive, towards them (down) when negative.

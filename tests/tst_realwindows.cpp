@@ -163,6 +163,9 @@ void TestRealWindows::cleanupTestCase()
 
 void TestRealWindows::cleanup()
 {
+#ifndef Q_OS_WIN
+    m_input->letGo();
+#endif
     // A tooltip lingers a moment after its window has gone; the next test starts without one.
     QToolTip::hideText();
     QTRY_VERIFY(!QToolTip::isVisible());
@@ -370,15 +373,18 @@ void TestRealWindows::keysAsTheReadmeSays()
     QVERIFY(type(Qt::Key_Backtab));
     QCOMPARE(focusName(), u"File1"_s);
 
-    // F1: the about window; Esc closes it again.
+    // F1: the about window; Esc closes it again (and not its own timer, later). Each key has
+    // done its work by the time the program has had it.
     QVERIFY(type(Qt::Key_F1));
+    QVERIFY(windows.form3().isVisible());
     QVERIFY(QTest::qWaitForWindowActive(&windows.form3()));
     QVERIFY(type(Qt::Key_Escape));
-    QTRY_VERIFY(!windows.form3().isVisible());
+    QVERIFY(!windows.form3().isVisible());
     QVERIFY(QTest::qWaitForWindowActive(&windows.form1()));
 
     // F2: the configuration window, in the main window's place.
     QVERIFY(type(Qt::Key_F2));
+    QVERIFY(windows.form2().isVisible());
     QVERIFY(QTest::qWaitForWindowActive(&windows.form2()));
     QVERIFY(!windows.form1().isVisible());
     QTRY_COMPARE(focusName(), u"Drive1"_s);
