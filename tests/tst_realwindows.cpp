@@ -52,6 +52,7 @@ QPoint pointOnLine(const QAbstractItemView *list, int row)
     return {std::min(line.center().x(), list->viewport()->width() / 2), line.center().y()};
 }
 
+#ifndef Q_OS_WIN
 int rowOf(const QAbstractItemView *list, const QString &text)
 {
     return int(listed(list).indexOf(text));
@@ -75,6 +76,7 @@ QStringList spellings(const QString &name, int count)
     }
     return names << name;
 }
+#endif
 
 } // namespace
 
