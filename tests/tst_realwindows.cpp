@@ -127,10 +127,12 @@ private:
 bool TestRealWindows::type(int key, Qt::KeyboardModifiers modifiers)
 {
 #ifdef Q_OS_WIN
-    QWidget *focus = QApplication::focusWidget();
-    if (!focus)
+    // To the widget with the focus, else to the window (the about window has no such widget).
+    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget()
+                                                  : QApplication::activeWindow();
+    if (!target)
         return false;
-    QTest::keyClick(focus, Qt::Key(key), modifiers);
+    QTest::keyClick(target, Qt::Key(key), modifiers);
     return true;
 #else
     return m_input->key(key, modifiers);
