@@ -8,6 +8,8 @@
 // rights apply to it as to a player. Afterwards all is as it was.
 #pragma once
 
+#include "runtime/volumes.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -52,6 +54,12 @@ public:
             return;
         }
         m_mounted = true;
+        // The drive list leaves out some kinds of file system (overlay, tmpfs), which a build
+        // tree may be on.
+        if (!quorvel::runtime::rootsOf(quorvel::runtime::listVolumes()).contains(m_mountPoint)) {
+            m_whyNot = QStringLiteral("the drive list leaves out the build tree's kind of volume");
+            return;
+        }
         if (::chmod(target.constData(), 0) != 0 || !setReadAny(false)) {
             m_whyNot = failed("cannot take the rights away");
             return;
