@@ -8,10 +8,11 @@ set -euo pipefail
 
 # libxcb1-dev: Quorvel asks the X server itself whether it answers, and for its frame.
 # libfontconfig-dev: Quorvel reads the font configuration ahead, on a thread, while Qt starts.
-# libx11-dev, libxdamage-dev: the benchmarks' X watcher, built with everything else.
+# libx11-dev, libxdamage-dev: the benchmarks' X watcher; libxtst-dev: the real-window tests'
+# pointer and keys, sent through XTest. Both are built with everything else.
 # python3-minimal: the build writes the pictures' pixels from the PNGs (art/pixels.py).
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libxcb1-dev libfontconfig-dev
-          libx11-dev libxdamage-dev fonts-liberation python3-minimal)
+          libx11-dev libxdamage-dev libxtst-dev fonts-liberation python3-minimal)
 case "${1:-run}" in
 test)
     # x11-utils: xwininfo, with which a test finds Quorvel's window on an X server of its own.
@@ -21,8 +22,6 @@ test)
     packages+=(clang-format-14)
     # The package test: dpkg-buildflags for the hardening flags, dpkg-shlibdeps, and lintian.
     packages+=(dpkg-dev lintian)
-    # libxtst-dev: the real-window tests move the pointer and press keys through XTest.
-    packages+=(libxtst-dev)
     # The save tests give quorvel.ini an ACL and an extended attribute with setfacl and setfattr.
     packages+=(acl attr)
     # Frames under a real window manager; Wayland alone and with XWayland on a headless weston;
