@@ -5,6 +5,8 @@
 #include <QHelpEvent>
 #include <QToolTip>
 
+#include <algorithm>
+
 namespace quorvel::controls {
 
 void CutTextDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
@@ -39,9 +41,15 @@ bool CutTextDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
 {
     if (event->type() != QEvent::ToolTip)
         return QStyledItemDelegate::helpEvent(event, view, option, index);
-    if (index.isValid() && isCut(option, index))
+    // The view hands over the line's whole rectangle, as wide as its widest line, but draws
+    // each line only as wide as the list shows it, and elides it to that width.
+    QStyleOptionViewItem shown(option);
+    const QRect visible = view->viewport()->rect();
+    shown.rect.setLeft(std::max(option.rect.left(), visible.left()));
+    shown.rect.setRight(std::min(option.rect.right(), visible.right()));
+    if (index.isValid() && isCut(shown, index))
         QToolTip::showText(event->globalPos(), index.data(Qt::DisplayRole).toString(),
-                           view->viewport(), option.rect);
+                           view->viewport(), shown.rect);
     else
         QToolTip::hideText();
     return true;

@@ -125,15 +125,10 @@ void FolderLineModel::setIcons(const QIcon &open, const QIcon &closed)
 }
 
 DirListBox::DirListBox(QWidget *parent)
-    : QListView(parent)
+    : ListBoxView(parent)
 {
     setModel(&m_model);
     setItemDelegate(new IndentingDelegate(this));
-    setUniformItemSizes(true);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setTextElideMode(Qt::ElideRight);
     takeIconsFromStyle();
     m_stillThere.setInterval(1000);
     connect(&m_stillThere, &QTimer::timeout, this, &DirListBox::leaveIfGone);
@@ -239,7 +234,7 @@ void DirListBox::keyPressEvent(QKeyEvent *event)
             return;
         }
     }
-    QListView::keyPressEvent(event);
+    ListBoxView::keyPressEvent(event);
 }
 
 void DirListBox::mouseDoubleClickEvent(QMouseEvent *event)
@@ -251,33 +246,33 @@ void DirListBox::mouseDoubleClickEvent(QMouseEvent *event)
         openLine(index);
         return;
     }
-    QListView::mouseDoubleClickEvent(event);
+    ListBoxView::mouseDoubleClickEvent(event);
 }
 
 void DirListBox::changeEvent(QEvent *event)
 {
-    QListView::changeEvent(event);
+    ListBoxView::changeEvent(event);
     if (event->type() == QEvent::StyleChange)
         takeIconsFromStyle();
 }
 
 void DirListBox::showEvent(QShowEvent *event)
 {
-    QListView::showEvent(event);
+    ListBoxView::showEvent(event);
     leaveIfGone();
     m_stillThere.start();
 }
 
 void DirListBox::hideEvent(QHideEvent *event)
 {
-    QListView::hideEvent(event);
+    ListBoxView::hideEvent(event);
     m_stillThere.stop();
 }
 
 void DirListBox::focusInEvent(QFocusEvent *event)
 {
     leaveIfGone();
-    QListView::focusInEvent(event);
+    ListBoxView::focusInEvent(event);
 }
 
 void DirListBox::takeIconsFromStyle()

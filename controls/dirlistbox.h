@@ -2,9 +2,10 @@
 // A folder name cut short shows in whole as its line's tooltip.
 #pragma once
 
+#include "controls/listboxview.h"
+
 #include <QAbstractListModel>
 #include <QIcon>
-#include <QListView>
 #include <QTimer>
 
 namespace quorvel::controls {
@@ -40,7 +41,7 @@ private:
     QIcon m_closedIcon;
 };
 
-class DirListBox : public QListView {
+class DirListBox : public ListBoxView {
     Q_OBJECT
 public:
     explicit DirListBox(QWidget *parent = nullptr);

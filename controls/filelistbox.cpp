@@ -4,7 +4,6 @@
 #include "runtime/names.h"
 
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -37,17 +36,12 @@ void FileNameModel::setNames(QStringList names)
 }
 
 FileListBox::FileListBox(QWidget *parent)
-    : QListView(parent)
+    : ListBoxView(parent)
 {
     setModel(&m_model);
     setItemDelegate(new CutTextDelegate(this));
-    setUniformItemSizes(true);
     // A line at a time, so the scroll bar's value is the first line shown.
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setTextElideMode(Qt::ElideRight);
 }
 
 void FileListBox::setPattern(const QString &pattern)
@@ -128,20 +122,7 @@ void FileListBox::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    QListView::keyPressEvent(event);
-}
-
-void FileListBox::mouseMoveEvent(QMouseEvent *event)
-{
-    QListView::mouseMoveEvent(event);
-    // Dragged past the top or the bottom edge, the list scrolls on by itself, the selection with
-    // it, for as long as the button is held. The list view starts that only while the pointer
-    // stays on the line it is on, which past the edge it never does: each move scrolls that line
-    // into view and the pointer is on the next. The moves the scrolling itself sends are Qt's.
-    const int y = event->position().toPoint().y();
-    if (state() == DragSelectingState && hasAutoScroll()
-        && event->source() != Qt::MouseEventSynthesizedByQt && (y < 0 || y >= viewport()->height()))
-        startAutoScroll();
+    ListBoxView::keyPressEvent(event);
 }
 
 void FileListBox::setPlaceholderText(const QString &text)
@@ -153,7 +134,7 @@ void FileListBox::setPlaceholderText(const QString &text)
 
 void FileListBox::paintEvent(QPaintEvent *event)
 {
-    QListView::paintEvent(event);
+    ListBoxView::paintEvent(event);
     if (count() > 0 || m_placeholder.isEmpty())
         return;
     QPainter painter(viewport());

@@ -3,10 +3,10 @@
 // tooltip.
 #pragma once
 
+#include "controls/listboxview.h"
 #include "runtime/listing.h"
 
 #include <QAbstractListModel>
-#include <QListView>
 #include <QStringList>
 
 namespace quorvel::controls {
@@ -25,7 +25,7 @@ private:
     QStringList m_names;
 };
 
-class FileListBox : public QListView {
+class FileListBox : public ListBoxView {
     Q_OBJECT
 public:
     explicit FileListBox(QWidget *parent = nullptr);
@@ -62,7 +62,6 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
     void relist(const QString &folder, const runtime::FolderListing &listing);

@@ -39,6 +39,9 @@ LaunchResult launchMap(const Module1 &values, const QString &mapFolder, const QS
     if (mapName.isEmpty())
         return {LaunchOutcome::NoMapSelected, {}};
     const QString mapPath = mapPathOf(mapFolder, mapName);
+    // An empty game folder is none at all, not the start folder.
+    if (values.RunPath.isEmpty())
+        return fault(runtime::folderProblem(values.RunPath));
     // A relative game folder is under the start folder, for every launch: the current directory
     // is the last game's folder after the first.
     const QString runPath = !values.StartDir.isEmpty() && QDir::isRelativePath(values.RunPath)

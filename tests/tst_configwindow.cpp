@@ -11,6 +11,8 @@
 
 #ifdef Q_OS_WIN
 #  include "substdrive.h"
+#elif defined(Q_OS_LINUX)
+#  include "lockedvolume.h"
 #endif
 
 #include <QClipboard>
@@ -75,9 +77,7 @@ private slots:
     void startsAtTheCurrentDirectory();
     void tabOrder();
     void pickedDriveOpensItsCurrentFolder();
-#ifdef Q_OS_WIN
     void unreadableDriveKeepsListsConsistent();
-#endif
 };
 
 void TestConfigWindow::firstRunEndToEnd()
@@ -415,15 +415,22 @@ void TestConfigWindow::pickedDriveOpensItsCurrentFolder()
     QVERIFY(messages.shown.isEmpty());
 }
 
-#ifdef Q_OS_WIN
-
 void TestConfigWindow::unreadableDriveKeepsListsConsistent()
 {
     QuorvelIn<> quorvel;
     QVERIFY(quorvel.valid);
+#ifdef Q_OS_WIN
     // Like an empty card reader: the letter is there, nothing can be read from it.
     const SubstDrive empty(quorvel.path(u"no such folder"_s));
     QVERIFY(empty.isValid());
+#elif defined(Q_OS_LINUX)
+    // Like a disk whose root admits nobody: mounted, and nothing can be read from it.
+    const LockedVolume empty(quorvel.path(u"locked volume"_s));
+    if (!empty.isValid())
+        QSKIP(qPrintable(empty.whyNot()));
+#else
+    QSKIP("no volume that cannot be read to be had here");
+#endif
     QVERIFY(quorvel.start());
     auto &[starter, messages, windows] = quorvel.run;
     QVERIFY(click(windows.form1(), u"Image1"_s));
@@ -452,8 +459,6 @@ void TestConfigWindow::unreadableDriveKeepsListsConsistent()
     QCOMPARE(windows.values().DukePath, dukePath);
     QCOMPARE(visibleForms(windows), QStringList{u"Form2"_s});
 }
-
-#endif
 
 QTEST_MAIN(TestConfigWindow)
 #include "tst_configwindow.moc"

@@ -24,6 +24,7 @@ private slots:
     void nothingSelected();
     void badConfiguration_data();
     void badConfiguration();
+    void emptyGameFolderIsNoFolder();
     void findsGameIgnoringCase();
     void markerFolderUnderCurrentDirectory();
     void relativeFolderLaunchedTwice();
@@ -143,6 +144,8 @@ void TestMapLaunch::badConfiguration_data()
                                          << u"The folder {dir}/gone does not exist."_s;
     QTest::newRow("game folder is a file")
         << u"file"_s << QByteArray() << false << false << u"{dir}/file is not a folder."_s;
+    QTest::newRow("game folder under a file") << u"file/game"_s << QByteArray() << false << false
+                                              << u"The folder {dir}/file/game does not exist."_s;
     QTest::newRow("no game in the folder")
         << u"game"_s << QByteArray() << false << true << u"There is no duke3d.exe in {dir}/game."_s;
 #ifdef Q_OS_WIN
@@ -212,6 +215,28 @@ void TestMapLaunch::badConfiguration()
     QVERIFY2(result.reason.contains(says), qPrintable(result.reason));
     // The change of directory happens before the start and stays when the start fails.
     QCOMPARE(QDir::currentPath(), directoryChanges ? dir.filePath(u"game"_s) : before);
+}
+
+void TestMapLaunch::emptyGameFolderIsNoFolder()
+{
+    // quorvel.ini's second line is empty, and the start folder, the current directory, holds a
+    // game: an empty name is no folder, not the start folder.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const KeepCurrentDirectory keep;
+    FakeGame fake(dir.path());
+    QVERIFY(fake.isInstalled());
+    QVERIFY(QDir::setCurrent(dir.path()));
+    quorvel::Module1 values;
+    values.StartDir = nativePath(dir.path());
+    values.GameExe = u"duke3d.exe"_s;
+    quorvel::runtime::SystemProcessStarter starter;
+    const quorvel::LaunchResult result = quorvel::launchMap(
+        values, nativePath(dir.filePath(u"dukemaps"_s)), u"a.map"_s, starter);
+    QCOMPARE(result.outcome, quorvel::LaunchOutcome::ConfigurationFault);
+    QCOMPARE(result.reason, u"No game folder has been chosen."_s);
+    QVERIFY(!fake.started());
+    QCOMPARE(QDir::currentPath(), dir.path());
 }
 
 void TestMapLaunch::findsGameIgnoringCase()

@@ -9,10 +9,12 @@ set -euo pipefail
 # libxcb1-dev, libxau-dev: Quorvel asks the X server whether it answers, with a look at the
 # file of keys first, and sets its windows' frame there.
 # libfontconfig-dev: Quorvel reads the font configuration ahead, on a thread, while Qt starts.
-# libx11-dev, libxdamage-dev: the benchmarks' X watcher, built with everything else.
+# libx11-dev, libxdamage-dev: the benchmarks' X watcher; libxtst-dev: the real-window tests'
+# pointer and keys, sent through XTest. Both are built with everything else.
 # python3-minimal: the build writes the pictures' pixels from the PNGs (art/pixels.py).
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libxcb1-dev libxau-dev
-          libfontconfig-dev libx11-dev libxdamage-dev fonts-liberation python3-minimal)
+          libfontconfig-dev libx11-dev libxdamage-dev libxtst-dev fonts-liberation
+          python3-minimal)
 case "${1:-run}" in
 test)
     # x11-utils: xwininfo, with which a test finds Quorvel's window on an X server of its own.
