@@ -23,9 +23,8 @@ mkdir -m 700 "$HOME" "$XDG_RUNTIME_DIR"
 bus=
 finish() {
     local status=$?
+    # What the bus started on demand, the accessibility bus among them, ends once it has gone.
     if [[ -n $bus ]]; then
-        # What the bus started on demand ends with the session, as at a desktop's log-out.
-        pkill -TERM -P "$bus" 2>/dev/null || true
         kill "$bus" 2>/dev/null || true
         wait "$bus" 2>/dev/null || true
     fi
