@@ -125,13 +125,13 @@ include(CPack)
 # makes them skip (exit 77), not fail. They check the Linux install; the Windows build has its zip.
 if(BUILD_TESTING AND NOT WIN32)
     set(check "${PROJECT_SOURCE_DIR}/tests/check_dist.sh")
-    add_test(NAME desktop_file_valid
-        COMMAND bash "${check}" desktop "${PROJECT_SOURCE_DIR}/dist/${QUORVEL_APP_ID}.desktop")
-    add_test(NAME metainfo_valid
-        COMMAND bash "${check}" metainfo "${PROJECT_BINARY_DIR}/dist/${QUORVEL_APP_ID}.metainfo.xml")
+    quorvel_test(desktop_file_valid
+        bash "${check}" desktop "${PROJECT_SOURCE_DIR}/dist/${QUORVEL_APP_ID}.desktop")
+    quorvel_test(metainfo_valid
+        bash "${check}" metainfo "${PROJECT_BINARY_DIR}/dist/${QUORVEL_APP_ID}.metainfo.xml")
     # Installs into a scratch folder, so it needs the program built, as every test here does.
-    add_test(NAME install_tree
-        COMMAND bash "${check}" tree "${PROJECT_BINARY_DIR}" "${QUORVEL_APP_ID}")
+    quorvel_test(install_tree
+        bash "${check}" tree "${PROJECT_BINARY_DIR}" "${QUORVEL_APP_ID}")
     # Makes the Debian package with cpack and has lintian check it; the hardening flags are looked
     # for only where the build asked for them (the sanitizer builds do not).
     if(QUORVEL_HARDENING)
@@ -139,11 +139,11 @@ if(BUILD_TESTING AND NOT WIN32)
     else()
         set(hardened unhardened)
     endif()
-    add_test(NAME package_lintian
-        COMMAND bash "${check}" lintian "${PROJECT_BINARY_DIR}" ${hardened})
+    quorvel_test(package_lintian
+        bash "${check}" lintian "${PROJECT_BINARY_DIR}" ${hardened})
     unset(hardened)
     # The package's libc6 is no older than the newest GLIBC_ version its program needs.
-    add_test(NAME package_glibc COMMAND bash "${check}" glibc "${PROJECT_BINARY_DIR}")
+    quorvel_test(package_glibc bash "${check}" glibc "${PROJECT_BINARY_DIR}")
     set_tests_properties(desktop_file_valid metainfo_valid install_tree package_lintian
         package_glibc PROPERTIES LABELS "offscreen;install" SKIP_RETURN_CODE 77)
     unset(check)

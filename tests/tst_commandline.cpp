@@ -93,8 +93,11 @@ public:
         if (xvfb.isEmpty() || !writeAuthority(m_authority, 'k') || !writeAuthority(m_wrong, 'w'))
             return;
         // -displayfd 1: the server picks a free number and writes it to its standard output.
-        m_server.start(xvfb, {u"-displayfd"_s, u"1"_s, u"-auth"_s, m_authority, u"-nolisten"_s,
-                              u"tcp"_s, u"-screen"_s, u"0"_s, u"800x600x24"_s});
+        // -noreset: else the server resets each time its last client leaves, as the test's own
+        // xwininfo does when it looks for the window before Quorvel has connected, and refuses
+        // the connection Quorvel makes while it resets.
+        m_server.start(xvfb, {u"-displayfd"_s, u"1"_s, u"-auth"_s, m_authority, u"-noreset"_s,
+                              u"-nolisten"_s, u"tcp"_s, u"-screen"_s, u"0"_s, u"800x600x24"_s});
         while (m_server.waitForReadyRead(20000) && !m_server.canReadLine()) {
         }
         const QByteArray number = m_server.readLine().trimmed();

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Runs atspi_check.py against the program on a D-Bus session and an X server of its own, where
-# the AT-SPI bus starts on demand as on a desktop. Skips (77) with the reason where the machine has no AT-SPI.
+# Runs atspi_check.py against the program on an X server of its own, on the session bus the suite
+# gives each test (with_session_bus.sh), where the AT-SPI bus starts on demand as on a desktop.
+# Skips (77) with the reason where the machine has no AT-SPI.
 # Usage: with_atspi.sh QUORVEL
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 python=/usr/bin/python3
-command -v dbus-run-session >/dev/null || { echo "skipped: no dbus-run-session (package dbus-daemon)"; exit 77; }
+[[ -n ${DBUS_SESSION_BUS_ADDRESS:-} ]] || { echo "no session bus: run under with_session_bus.sh" >&2; exit 1; }
 "$python" -c 'import pyatspi' 2>/dev/null || { echo "skipped: no pyatspi (package python3-pyatspi)"; exit 77; }
 [[ -e /usr/share/dbus-1/services/org.a11y.Bus.service ]] || { echo "skipped: no AT-SPI bus (package at-spi2-core)"; exit 77; }
 command -v Xvfb >/dev/null || { echo "skipped: no Xvfb (package xvfb)"; exit 77; }
@@ -14,4 +15,7 @@ command -v Xvfb >/dev/null || { echo "skipped: no Xvfb (package xvfb)"; exit 77;
 source "$here/../tools/xvfb.sh"
 trap stop_xvfb EXIT
 start_xvfb
-dbus-run-session -- "$python" "$here/atspi_check.py" "$1"
+# The bus started before this display: the services it starts, the AT-SPI bus and the registry
+# that types the keys among them, are to use this one, as a desktop session tells its bus.
+dbus-update-activation-environment DISPLAY
+"$python" "$here/atspi_check.py" "$1"

@@ -5,36 +5,30 @@ set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 cd "$src"
 
+# Every process this command starts carries this mark (tools/leftovers.sh): at the end none may
+# be left running, a session bus, an X server, a compositor, a window manager, Wine's server, the
+# program or a game, and the command fails naming each that is.
+source tools/leftovers.sh
+source tools/xvfb.sh
+QUORVEL_TEST_RUN=$$.$EPOCHREALTIME
+export QUORVEL_TEST_RUN
+finish() {
+    local status=$?
+    stop_xvfb
+    stop_leftovers "QUORVEL_TEST_RUN=$QUORVEL_TEST_RUN" "the test command" || status=1
+    exit "$status"
+}
+trap finish EXIT
+
 bash tools/deps.sh test
 # The sources laid out as .clang-format says, before anything is built.
 bash tools/format.sh
 cmake --preset ci >/dev/null
 cmake --build --preset ci -j "$(nproc)"
 
-# A display of our own for the tests that need real windows.
-source tools/xvfb.sh
-bus=""
-trap 'stop_xvfb
-      if [[ -n $bus ]]; then kill "$(cat "$bus/pid")" 2>/dev/null || true; rm -rf "$bus"; fi' EXIT
+# A display of our own for the tests that need real windows. Each test has a session bus, a
+# home and a runtime folder of its own (tests/with_session_bus.sh), whatever this shell has.
 start_xvfb
-# And a session bus of our own, as a desktop has: without one, libdbus starts one for each X
-# display through dbus-launch, which notes it in the home folder and leaves it running. This one
-# activates no services.
-bus=$(mktemp -d)
-cat >"$bus/session.conf" <<CONF
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=$bus</listen>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-CONF
-DBUS_SESSION_BUS_ADDRESS=$(dbus-daemon --config-file="$bus/session.conf" --fork --print-address=1 \
-    --print-pid=3 3>"$bus/pid")
-export DBUS_SESSION_BUS_ADDRESS
 
 ctest --preset ci -j "$(nproc)"
 

@@ -165,9 +165,10 @@ build_qt() {
 source "$src/tools/xvfb.sh"
 
 # Readies the Wine prefix `$1` (made on first use) for the programs run in it. No Mono or Gecko:
-# nothing here needs .NET or a browser engine.
+# nothing here needs .NET or a browser engine. No menu builder: it writes menus, menu entries and
+# file types for the prefix into the home folder.
 wine_prefix() {
-    export WINEPREFIX=$1 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    export WINEPREFIX=$1 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
     if [[ ! -f $WINEPREFIX/system.reg ]]; then
         mkdir -p "$WINEPREFIX"
         wineboot -i >/dev/null 2>&1
