@@ -484,10 +484,14 @@ void TestSaveFile::twoSavesAtOnce()
         }
         ::close(gate[0]);
         ::close(gate[1]);
-        for (const pid_t saver : savers) {
-            int status = 0;
-            while (::waitpid(saver, &status, 0) < 0 && errno == EINTR) {
+        int statuses[2] = {};
+        for (int i = 0; i < 2; ++i) {
+            while (::waitpid(savers[i], &statuses[i], 0) < 0 && errno == EINTR) {
             }
+        }
+        for (const int status : statuses) {
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 3)
+                QSKIP("this system lets no child become uid 65534");
             QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0,
                      qPrintable(u"a save failed in round %1"_s.arg(round)));
         }
