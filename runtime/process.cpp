@@ -1,7 +1,8 @@
 // Starting the game detached: on Windows with CreateProcessW, elsewhere with posix_spawn, because
-// Qt 6.4's QProcess::startDetached ignores the child-process modifier on Unix and so would hand
-// every open descriptor of ours to the game. A thread of ours waits for each game, to tell the
-// window when it ends early.
+// Qt 6.4's QProcess::startDetached ignores the child-process modifier on Unix and so could not
+// close in the game the descriptors that whoever started Quorvel left open without close-on-exec
+// (those Quorvel opens itself are close-on-exec). A thread of ours waits for each game, to tell
+// the window when it ends early.
 #include "runtime/process.h"
 
 #include "runtime/messages.h"
