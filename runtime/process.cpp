@@ -510,7 +510,8 @@ StartResult SystemProcessStarter::startDetached(const QString &program,
     const Clock::time_point startedAt = Clock::now();
     // The game is our child, so we wait for it, or it would stay a zombie of ours once it ends.
     // A thread of its own does that, as long as the game runs, and touches nothing else of ours
-    // but the listener; after we exit, init takes the game over and we are out of its way.
+    // but the listener; after we exit, init (or the nearest subreaper, such as the user's
+    // service manager) takes the game over and we are out of its way.
     try {
         std::thread([game, startedAt, file = errorOutput.fd, program = shownProgram(absolute),
                      listener = m_listener] {
