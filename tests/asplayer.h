@@ -1,6 +1,6 @@
-// A player without special rights, for the tests of what such a player may not do. Root may read
-// any folder and write any file, so where the suite runs as root (as CI does) those tests act in
-// a child process that has become uid 65534, "nobody", with its group alone.
+// A player without special rights, for the tests of what such a player may not do. Root is let
+// past the permissions of files and folders, so where the suite runs as root (as CI does) those
+// tests act in a child process that has become uid 65534, "nobody", with its group alone.
 #pragma once
 
 #include <QString>
