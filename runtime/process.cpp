@@ -1,7 +1,8 @@
 // Starting the game detached: on Windows with CreateProcessW, elsewhere with posix_spawn, because
-// Qt 6.4's QProcess::startDetached ignores the child-process modifier on Unix and so would hand
-// every open descriptor of ours to the game. A thread of ours waits for each game, to tell the
-// window when it ends early.
+// Qt 6.4's QProcess::startDetached ignores the child-process modifier on Unix and so could not
+// close in the game the descriptors that whoever started Quorvel left open without close-on-exec
+// (those Quorvel opens itself are close-on-exec). A thread of ours waits for each game, to tell
+// the window when it ends early.
 #include "runtime/process.h"
 
 #include "runtime/messages.h"
@@ -509,7 +510,8 @@ StartResult SystemProcessStarter::startDetached(const QString &program,
     const Clock::time_point startedAt = Clock::now();
     // The game is our child, so we wait for it, or it would stay a zombie of ours once it ends.
     // A thread of its own does that, as long as the game runs, and touches nothing else of ours
-    // but the listener; after we exit, init takes the game over and we are out of its way.
+    // but the listener; after we exit, init (or the nearest subreaper, such as the user's
+    // service manager) takes the game over and we are out of its way.
     try {
         std::thread([game, startedAt, file = errorOutput.fd, program = shownProgram(absolute),
                      listener = m_listener] {

@@ -44,10 +44,11 @@ public:
 };
 
 // The real one. The program gets its window maximized where the platform lets us ask for it,
-// inherits standard input and output and no other descriptor, and is never left as a zombie of
-// ours. On Unix its standard error goes to a file with no name, which only we and the game can
-// reach: no pipe, whose writer would die or block once we are gone. Its first few kilobytes are
-// read when the game ends early.
+// inherits standard input and output and no other descriptor, and is waited for by a thread of
+// ours, so that it does not stay a zombie of ours once it ends (where no thread can be made, it
+// does until we exit). On Unix its standard error goes to a file with no name, held only by us
+// and the game: no pipe, whose writer would die or block once we are gone. Its first few
+// kilobytes are read when the game ends early.
 class SystemProcessStarter final : public ProcessStarter {
 public:
     SystemProcessStarter();

@@ -6,6 +6,7 @@
 #include "windows/form1.h"
 #include "windows/form2.h"
 
+#include "asplayer.h"
 #include "recording.h"
 #include "windowfixture.h"
 
@@ -250,8 +251,11 @@ void TestConfigWindow::readOnlyFileIsNamedOnce()
     const QByteArray old = "[Dukepath]\r\nempty\r\n\r\n";
     QVERIFY(writeFile(quorvel.ini, old));
     QVERIFY(writeFile(QDir(quorvel.game).filePath(u"duke3d.exe"_s), "x"));
-    // A read-only file; elsewhere than on Windows a new file would take its place, so the folder
-    // is read-only too.
+    // The player's read-only file; elsewhere than on Windows a new file would take its place, so
+    // the folder is read-only too.
+#ifndef Q_OS_WIN
+    QVERIFY(giveToPlayer(quorvel.dir.path()));
+#endif
     const auto readOnly = QFile::ReadOwner | QFile::ReadGroup;
     const auto folderMode = QFile(quorvel.dir.path()).permissions();
     QVERIFY(QFile::setPermissions(quorvel.ini, readOnly));
@@ -262,16 +266,27 @@ void TestConfigWindow::readOnlyFileIsNamedOnce()
         QFile::setPermissions(quorvel.dir.path(), folderMode);
         QFile::setPermissions(quorvel.ini, QFile::ReadOwner | QFile::WriteOwner);
     });
-    if (QFileInfo(quorvel.ini).isWritable())
-        QSKIP("this user may write any file");
-    QVERIFY(quorvel.start());
-    auto &[starter, messages, windows] = quorvel.run;
-    QVERIFY(openSubfolder(windows, u"Duke 3D"_s));
-    QVERIFY(selectLine(exeList(windows), u"duke3d.exe"_s));
-    pressUpdate(windows);
+    QUORVEL_AS_PLAYER(player, [&] {
+        if (QFileInfo(quorvel.ini).isWritable())
+            return QVariantMap{{u"writable"_s, true}};
+        if (!quorvel.start())
+            return QVariantMap();
+        auto &[starter, messages, windows] = quorvel.run;
+        if (!openSubfolder(windows, u"Duke 3D"_s)
+            || !selectLine(exeList(windows), u"duke3d.exe"_s))
+            return QVariantMap();
+        pressUpdate(windows);
+        QStringList texts;
+        for (const ShownMessage &message : messages.shown)
+            texts.append(message.text);
+        return QVariantMap{{u"messages"_s, texts}};
+    });
+    QVERIFY2(!player.value(u"writable"_s).toBool(), "the player may write a read-only file");
+    QVERIFY2(player.contains(u"messages"_s), "the player found no duke3d.exe to choose");
 
-    QCOMPARE(messages.shown.size(), 1);
-    const QString text = messages.shown[0].text;
+    const QStringList texts = player.value(u"messages"_s).toStringList();
+    QCOMPARE(texts.size(), 1);
+    const QString text = texts[0];
     // One sentence that names the file once and ends in one full stop.
     QVERIFY2(text.startsWith(u"The game folder could not be saved in "_s), qPrintable(text));
     QCOMPARE(text.count(native(quorvel.ini)), 1);

@@ -4,6 +4,8 @@
 #include "runtime/paths.h"
 #include "runtime/volumes.h"
 
+#include "asplayer.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -24,8 +26,6 @@
 #  include <QRegularExpression>
 
 #  include <optional>
-#else
-#  include <unistd.h>
 #endif
 
 using quorvel::controls::DirListBox;
@@ -92,13 +92,6 @@ QString tooltipOf(QAbstractItemView &view, const QModelIndex &index)
     QCoreApplication::sendEvent(view.viewport(), &help);
     return QToolTip::isVisible() ? QToolTip::text() : QString();
 }
-
-#ifndef Q_OS_WIN
-bool runningAsRoot()
-{
-    return ::geteuid() == 0;
-}
-#endif
 
 // The subfolders the fixtures below share; sorted ignoring case they read addons, Maps, music,
 // Zeta, which a plain sort would not give.
@@ -259,10 +252,6 @@ void TestDirLists::refusesWhatItCannotList()
 {
     QFETCH(QString, target);
     QFETCH(int, reason);
-#ifndef Q_OS_WIN
-    if (reason == EACCES && runningAsRoot())
-        QSKIP("root reads any folder, so nothing is unreadable");
-#endif
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString top = dir.path() + u"/top"_s;
@@ -276,6 +265,8 @@ void TestDirLists::refusesWhatItCannotList()
     const QString path = target == u"drive" ? drive.root() : dir.path() + u'/' + target;
 #else
     QVERIFY(QFile::link(top + u"/nothing-here"_s, top + u"/broken"_s));
+    // The player's folders: root could read the one locked even to its owner.
+    QVERIFY(giveToPlayer(dir.path()));
     QVERIFY(QFile::setPermissions(dir.path() + u"/locked"_s, QFileDevice::Permissions()));
     const auto unlock = qScopeGuard([&] {
         QFile::setPermissions(dir.path() + u"/locked"_s, QFileDevice::ReadOwner
@@ -285,21 +276,30 @@ void TestDirLists::refusesWhatItCannotList()
     const QString path = dir.path() + u'/' + target;
 #endif
 
-    DirListBox box;
-    QVERIFY(box.setPath(top));
-    box.setCurrentIndex(lineNamed(box, u"music"_s)); // the player has moved, not opened
-    const QStringList before = lineTexts(box);
-    QSignalSpy changed(&box, &DirListBox::changed);
-
-    QString error;
-    QVERIFY(!box.setPath(path, &error));
+    QUORVEL_AS_PLAYER(player, [&] {
+        DirListBox box;
+        if (!box.setPath(top))
+            return QVariantMap();
+        box.setCurrentIndex(lineNamed(box, u"music"_s)); // the player has moved, not opened
+        const QStringList before = lineTexts(box);
+        QSignalSpy changed(&box, &DirListBox::changed);
+        QString error;
+        const bool opened = box.setPath(path, &error);
+        return QVariantMap{{u"opened"_s, opened},          {u"error"_s, error},
+                           {u"before"_s, before},          {u"after"_s, lineTexts(box)},
+                           {u"path"_s, box.path()},        {u"current"_s, currentText(box)},
+                           {u"changed"_s, changed.count()}};
+    });
+    QVERIFY2(player.contains(u"opened"_s), "the player could not list the folder above");
+    QVERIFY(!player.value(u"opened"_s).toBool());
+    const QString error = player.value(u"error"_s).toString();
     QVERIFY(!error.isEmpty());
     if (reason != 0)
         QCOMPARE(error, qt_error_string(reason));
-    QCOMPARE(lineTexts(box), before);
-    QCOMPARE(box.path(), nativePath(top));
-    QCOMPARE(currentText(box), u"music"_s);
-    QCOMPARE(changed.count(), 0);
+    QCOMPARE(player.value(u"after"_s).toStringList(), player.value(u"before"_s).toStringList());
+    QCOMPARE(player.value(u"path"_s).toString(), nativePath(top));
+    QCOMPARE(player.value(u"current"_s).toString(), u"music"_s);
+    QCOMPARE(player.value(u"changed"_s).toInt(), 0);
 }
 
 void TestDirLists::openingLineMovesThere_data()

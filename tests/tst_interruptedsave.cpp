@@ -59,7 +59,8 @@ struct TracedSave {
 
 // Saves `folder` into `ini` in a child process that stops at each system call it makes, and
 // kills it as it enters the `killAt`th (from 1; 0: never), before that call does anything: as
-// the player's Quorvel is killed at that moment, or the power cut.
+// the player's Quorvel is killed at that moment. What it wrote before stays in the page cache and
+// is read back from there, so this is not a power cut, which loses what is not yet on the disk.
 TracedSave saveKilledAt(const QString &ini, const QString &folder, int killAt)
 {
     TracedSave run;

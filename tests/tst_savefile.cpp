@@ -3,6 +3,7 @@
 // not be written but the file may.
 #include "core/configfile.h"
 
+#include "asplayer.h"
 #include "fakegame.h"
 
 #include <QDir>
@@ -15,7 +16,6 @@
 #include <cstring>
 
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -35,9 +35,6 @@ const QByteArray NewFile = "[Dukepath]\r\n/games/new duke\r\n\r\n";
 // Owner and group that no account on a test machine uses.
 constexpr uid_t OtherUser = 4242;
 constexpr gid_t OtherGroup = 4243;
-// The account with no rights of its own that a test acts as, as root drops to it.
-constexpr uid_t Nobody = 65534;
-constexpr gid_t NoGroup = 65534;
 
 QByteArray bytesOf(const QString &path)
 {
@@ -82,29 +79,12 @@ int makeSocket(const QString &path)
     return fd;
 }
 
-// Runs `save` in a child process that has become `user` (and only its group), as a player's
-// own Quorvel would run; its exit status: 0 when the save succeeded, 1 when it failed, other
-// values when the child could not become that user.
-template <typename Save>
-int saveAsUser(uid_t user, gid_t group, Save save)
+// What a player's own Quorvel does on "Update", to run as uid 65534: whether it saved.
+std::function<QVariantMap()> saving(const QString &ini, const QString &folder)
 {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(user) != 0)
-            ::_exit(3);
-        // Never back into the test framework from here.
-        try {
-            ::_exit(save() ? 0 : 1);
-        } catch (...) {
-            ::_exit(4);
-        }
-    }
-    if (child < 0)
-        return -1;
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return [ini, folder] {
+        return QVariantMap{{u"saved"_s, quorvel::configfile::write(ini, folder).ok}};
+    };
 }
 
 // Makes the player's start folder in `dir`: theirs (uid 65534), of `mode`, inside ours, which
@@ -353,10 +333,8 @@ void TestSaveFile::writesWhereTheUserMay()
     const auto before = identityOf(ini);
     const QStringList entries = entriesOf(start);
 
-    const int status = saveAsUser(Nobody, NoGroup,
-                                  [&ini] { return quorvel::configfile::write(ini, NewFolder).ok; });
-    QVERIFY2(status == 0 || status == 1, qPrintable(u"the child ended with %1"_s.arg(status)));
-    QCOMPARE(status == 0, saved);
+    QUORVEL_AS_PLAYER(player, saving(ini, NewFolder));
+    QCOMPARE(player.value(u"saved"_s).toBool(), saved);
     QCOMPARE(readFile(ini), saved ? NewFile : fileExists ? OldFile : QByteArray());
     QCOMPARE(entriesOf(start), fileExists || saved ? QStringList{u"quorvel.ini"_s} : entries);
     if (fileExists) {
@@ -494,9 +472,7 @@ void TestSaveFile::twoSavesAtOnce()
             savers[i] = ::fork();
             if (savers[i] == 0) {
                 ::close(gate[1]);
-                if (asNobody
-                    && (::setgroups(0, nullptr) != 0 || ::setgid(NoGroup) != 0
-                        || ::setuid(Nobody) != 0))
+                if (asNobody && !becomeNobody())
                     ::_exit(3);
                 char byte;
                 while (::read(gate[0], &byte, 1) < 0 && errno == EINTR) {
@@ -508,10 +484,14 @@ void TestSaveFile::twoSavesAtOnce()
         }
         ::close(gate[0]);
         ::close(gate[1]);
-        for (const pid_t saver : savers) {
-            int status = 0;
-            while (::waitpid(saver, &status, 0) < 0 && errno == EINTR) {
+        int statuses[2] = {};
+        for (int i = 0; i < 2; ++i) {
+            while (::waitpid(savers[i], &statuses[i], 0) < 0 && errno == EINTR) {
             }
+        }
+        for (const int status : statuses) {
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 3)
+                QSKIP("this system lets no child become uid 65534");
             QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0,
                      qPrintable(u"a save failed in round %1"_s.arg(round)));
         }
@@ -598,10 +578,8 @@ void TestSaveFile::keepsAclAndAttributes()
     if (::geteuid() != 0 || !acl)
         return;
     QCOMPARE(::chmod(bytesOf(dir.path()).constData(), 0711), 0);
-    const int status = saveAsUser(Nobody, NoGroup, [&ini] {
-        return quorvel::configfile::write(ini, u"/games/nobody's duke"_s).ok;
-    });
-    QCOMPARE(status, 0);
+    QUORVEL_AS_PLAYER(player, saving(ini, u"/games/nobody's duke"_s));
+    QVERIFY(player.value(u"saved"_s).toBool());
     QCOMPARE(readFile(ini), QByteArray("[Dukepath]\r\n/games/nobody's duke\r\n\r\n"));
     QCOMPARE(attributesOf(ini), attributes);
 }
@@ -622,9 +600,8 @@ void TestSaveFile::savedOnceRenamed()
     const auto before = identityOf(ini);
     QVERIFY(before);
 
-    const int status = saveAsUser(Nobody, NoGroup,
-                                  [&ini] { return quorvel::configfile::write(ini, NewFolder).ok; });
-    QCOMPARE(status, 0);
+    QUORVEL_AS_PLAYER(player, saving(ini, NewFolder));
+    QVERIFY(player.value(u"saved"_s).toBool());
     QCOMPARE(readFile(ini), NewFile);
     const auto after = identityOf(ini);
     QVERIFY(after);
