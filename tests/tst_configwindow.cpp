@@ -272,8 +272,7 @@ void TestConfigWindow::readOnlyFileIsNamedOnce()
         if (!quorvel.start())
             return QVariantMap();
         auto &[starter, messages, windows] = quorvel.run;
-        if (!openSubfolder(windows, u"Duke 3D"_s)
-            || !selectLine(exeList(windows), u"duke3d.exe"_s))
+        if (!openSubfolder(windows, u"Duke 3D"_s) || !selectLine(exeList(windows), u"duke3d.exe"_s))
             return QVariantMap();
         pressUpdate(windows);
         QStringList texts;
