@@ -11,6 +11,7 @@
 #include <QStyle>
 #include <QTextBoundaryFinder>
 #include <QTextDocument>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -149,6 +150,34 @@ private:
     QMessageBox &m_box;
 };
 
+// Some window managers (openbox) give every dialog a minimise button, whatever its hints say.
+// A modal box minimised leaves the player an empty screen, as its window goes with it: the box
+// comes back at once.
+class StaysUp final : public QObject {
+public:
+    explicit StaysUp(QMessageBox &box)
+        : QObject(&box)
+        , m_box(box)
+    {
+        box.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::WindowStateChange && m_box.isMinimized())
+            QTimer::singleShot(0, this, [this] {
+                m_box.setWindowState(m_box.windowState() & ~Qt::WindowMinimized);
+                m_box.show();
+                m_box.activateWindow();
+            });
+        return false;
+    }
+
+private:
+    QMessageBox &m_box;
+};
+
 } // namespace
 
 void beep()
@@ -166,12 +195,10 @@ void SystemMessageBoxes::show(QWidget *parent, const QString &text, const QStrin
         boxIcon = QMessageBox::Information;
     else if (icon == MessageIcon::Warning)
         boxIcon = QMessageBox::Warning;
-    // A title and a close button, no minimise or maximise button: a minimised modal box would
-    // leave the player an empty screen. Closing the box is its one answer, OK.
-    const auto frame = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                       | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-    QMessageBox box(boxIcon, title, breakablePaths(text), QMessageBox::Ok, parent, frame);
+    // Qt asks for a title and a close button alone; closing the box is its one answer, OK.
+    QMessageBox box(boxIcon, title, breakablePaths(text), QMessageBox::Ok, parent);
     box.setEscapeButton(QMessageBox::Ok);
+    new StaysUp(box);
 #ifdef Q_OS_WIN
     if (!windowFacesInstalled().isEmpty()) {
         QFont font = box.font();
