@@ -4,7 +4,6 @@
 #include "runtime/windowsystem.h"
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -31,8 +30,8 @@ bool isSeparator(QChar c)
 }
 
 // One word of a text that holds a path: a line may break after each separator, and nowhere else
-// in it. Not inside or after its root ("/", "C:\\", "\\\\"), and not before what ends the
-// sentence after a closing separator.
+// in it. Not inside or after its root ("/", "C:\", the "\\" of a network path), and not before what
+// ends the sentence after a closing separator.
 QString breakableWord(const QString &word)
 {
     static const QRegularExpression rootAtStart(
@@ -77,28 +76,6 @@ QString breakablePaths(const QString &text)
     }
     return shown;
 }
-
-#ifdef Q_OS_WIN
-// The faces the windows take, where this system has them: the box's text in the same face,
-// not in the system's message face, which may be missing (Tahoma in a bare Wine) and give serifs.
-QStringList windowFacesInstalled()
-{
-    static const QStringList faces = [] {
-        const QStringList installed = QFontDatabase::families();
-        QStringList found;
-        for (const QString &face : runtime::windowFaces())
-            if (std::any_of(installed.begin(), installed.end(), [&face](const QString &name) {
-                    return QStringView(name)
-                               .left(name.indexOf(u" ["))
-                               .compare(face, Qt::CaseInsensitive)
-                           == 0;
-                }))
-                found.append(face);
-        return found;
-    }();
-    return faces;
-}
-#endif
 
 // The box is sized for its text; a short text under a longer title would have the frame cut the
 // title ("Quo...rror"). Room for the title as frames draw it, bold, beside the frame's icon and
@@ -199,13 +176,13 @@ void SystemMessageBoxes::show(QWidget *parent, const QString &text, const QStrin
     QMessageBox box(boxIcon, title, breakablePaths(text), QMessageBox::Ok, parent);
     box.setEscapeButton(QMessageBox::Ok);
     new StaysUp(box);
-#ifdef Q_OS_WIN
-    if (!windowFacesInstalled().isEmpty()) {
+    // The windows' faces, where the system's message face may be missing (Tahoma in a bare
+    // Wine) and would give serifs.
+    if (runtime::boxesTakeWindowFaces()) {
         QFont font = box.font();
-        font.setFamilies(parent ? parent->window()->font().families() : windowFacesInstalled());
+        font.setFamilies(parent ? parent->window()->font().families() : runtime::windowFaces());
         box.setFont(font);
     }
-#endif
     // Paths and what a game wrote are shown as they are, never read as markup: the text as
     // plain text, the detail as the rich text that shows it literally.
     box.setTextFormat(Qt::PlainText);

@@ -179,17 +179,10 @@ void Form2::Command1_Click()
         // The file is always in the start folder: a player who cannot write there (the
         // program's folder under Program Files, started by a double-click) is told where to
         // start it from instead.
-#ifdef Q_OS_WIN
-        const QString whatToDo = tr(
-            "Please start Quorvel from a folder you may write to, such as the game's folder, "
-            "for example through a shortcut whose \"Start in\" is that folder.");
-#else
-        const QString whatToDo = tr(
-            "Please start Quorvel from a folder you may write to, such as the game's folder.");
-#endif
         showError(tr("The game folder could not be saved in %1: %2.")
                       .arg(shownPath(file), runtime::reasonInSentence(saved.error)),
-                  runtime::MessageIcon::Warning, QStringLiteral("Quorvel Error"), whatToDo);
+                  runtime::MessageIcon::Warning, QStringLiteral("Quorvel Error"),
+                  runtime::writableStartFolderAdvice());
         return;
     }
     m_text1->setText(runtime::displayName(values.DukePath));
