@@ -2,6 +2,7 @@
 // not wrapped onto more lines than the layout means), in the face its font names; the lists'
 // text in the windows' own sans-serif faces, whatever the script.
 #include "controls/controls.h"
+#include "runtime/windowsystem.h"
 #include "windows/form1.h"
 #include "windows/form2.h"
 #include "windows/form3.h"
@@ -43,6 +44,7 @@ private slots:
     void pathsWrapAtSeparators();
     void messageTextIsNoMarkup_data();
     void messageTextIsNoMarkup();
+    void messageBoxInWindowFace();
     void cleanupTestCase();
 
 private:
@@ -427,6 +429,27 @@ void TestLayout::messageTextIsNoMarkup()
     if (!detail.isEmpty())
         written << detail;
     QCOMPARE(spoken, written);
+}
+
+// On Windows a box's text is in the face of the window it stands over, not in the system's
+// message face, which a Wine without its fonts lacks (Tahoma), where a serif face took its place.
+void TestLayout::messageBoxInWindowFace()
+{
+    if (!quorvel::runtime::boxesTakeWindowFaces())
+        QSKIP("elsewhere a box takes the desktop's own message face");
+    QuorvelIn<RealRun> quorvel;
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
+    QStringList faces;
+    const BoxAnswerer answer([&](QMessageBox &box) {
+        const auto labels = box.findChildren<QLabel *>();
+        for (const QLabel *label : labels)
+            if (!label->text().isEmpty())
+                faces << QFontInfo(label->font()).family();
+    });
+    QVERIFY(act(windows, u"Form1.Command1"_s)); // no map chosen
+    QCOMPARE(answer.text, u"Please choose a file."_s);
+    QCOMPARE(faces, QStringList{QFontInfo(windows.form1().font()).family()});
 }
 
 void TestLayout::cleanupTestCase()
