@@ -11,7 +11,10 @@ Makes every picture and text file in this folder:
   quorvel-128.png   128x128 RGBA  program icon, full colour (software centres)
   quorvel-256.png   256x256 RGBA  program icon, full colour
   quorvel.svg                     program icon, the same curves as a scalable picture
-  quorvel.ico       Windows icon, 16x16 and 32x32, 4 bits per pixel
+  quorvel-24.png    24x24   RGBA  program icon, full colour (Windows' small icons at 150%)
+  quorvel.ico       Windows icon: the 16, 24, 32 and 48 pixel icons above as 32-bit bitmaps
+                    with alpha, and the 256 pixel one as the PNG it is (Windows reads PNG
+                    images at 256 pixels)
   texture.png       754x490 RGB   red stone background of the configuration window
   about.png         87x115  RGB   portrait for the about window
   about-tooltip.txt               tooltip of the portrait (a first name)
@@ -535,41 +538,39 @@ def icon_png(rows, name):
     save_png(Image.fromarray(np.dstack([rgb, alpha]), "RGBA"), name)
 
 
-def ico_entry_bitmap(rows):
-    """A 4-bit BMP as stored inside an ICO: header, palette, XOR bitmap, AND mask."""
-    idx, opaque = icon_indices(rows)
-    n = len(rows)
-    xor_stride = ((n * 4 + 31) // 32) * 4
+def ico_entry_rgba(png):
+    """A 32-bit BMP with alpha as stored inside an ICO: header, BGRA bitmap, AND mask."""
+    rgba = np.asarray(Image.open(out_path(png)).convert("RGBA"))
+    n = rgba.shape[0]
     and_stride = ((n + 31) // 32) * 4
     xor = bytearray()
     mask = bytearray()
     for y in range(n - 1, -1, -1):                      # bottom-up rows
-        row = bytearray(xor_stride)
         for x in range(n):
-            v = int(idx[y, x]) if opaque[y, x] else 0
-            row[x // 2] |= v << 4 if x % 2 == 0 else v
-        xor += row
+            r, g, b, a = (int(v) for v in rgba[y, x])
+            xor += bytes((b, g, r, a))
         mrow = bytearray(and_stride)
         for x in range(n):
-            if not opaque[y, x]:
+            if rgba[y, x, 3] == 0:
                 mrow[x // 8] |= 0x80 >> (x % 8)
         mask += mrow
     # BITMAPINFOHEADER: the height counts the XOR bitmap and the AND mask
-    header = struct.pack("<IiiHHIIiiII", 40, n, 2 * n, 1, 4, 0, len(xor) + len(mask),
-                         0, 0, 16, 0)
-    palette = b"".join(struct.pack("<BBBB", b, g, r, 0) for (r, g, b) in PALETTE16)
-    return header + palette + bytes(xor) + bytes(mask)
+    header = struct.pack("<IiiHHIIiiII", 40, n, 2 * n, 1, 32, 0, len(xor) + len(mask),
+                         0, 0, 0, 0)
+    return n, header + bytes(xor) + bytes(mask)
 
 
-def write_ico(name, drawings):
-    images = [ico_entry_bitmap(rows) for rows in drawings]
+def write_ico(name, bitmaps, png):
+    """The icon from the PNGs of the sizes in `bitmaps`, and `png`'s own bytes for the largest."""
+    images = [ico_entry_rgba(file) for file in bitmaps]
+    with open(out_path(png), "rb") as f:
+        images.append((Image.open(out_path(png)).size[0], f.read()))
     data = struct.pack("<HHH", 0, 1, len(images))          # ICONDIR
     offset = 6 + 16 * len(images)
-    for rows, bmp in zip(drawings, images):                # ICONDIRENTRY each
-        n = len(rows)
-        data += struct.pack("<BBBBHHII", n % 256, n % 256, 16, 0, 1, 4, len(bmp), offset)
-        offset += len(bmp)
-    data += b"".join(images)
+    for n, image in images:                                 # ICONDIRENTRY each; 256 is 0
+        data += struct.pack("<BBBBHHII", n % 256, n % 256, 0, 0, 1, 32, len(image), offset)
+        offset += len(image)
+    data += b"".join(image for _, image in images)
     with open(out_path(name), "wb") as f:
         f.write(data)
 
@@ -730,9 +731,10 @@ def make_icon_svg():
 def make_icons():
     icon_png(ICON32, "quorvel-32.png")
     icon_png(ICON16, "quorvel-16.png")
-    write_ico("quorvel.ico", [ICON16, ICON32])
-    for size in (48, 64, 128, 256):
+    for size in (24, 48, 64, 128, 256):
         make_icon_large(size)
+    write_ico("quorvel.ico", ["quorvel-16.png", "quorvel-24.png", "quorvel-32.png",
+                              "quorvel-48.png"], "quorvel-256.png")
     make_icon_svg()
 
 

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace quorvel::controls {
@@ -125,6 +127,61 @@ void FileListBox::keyPressEvent(QKeyEvent *event)
     ListBoxView::keyPressEvent(event);
 }
 
+namespace {
+
+// A colour's relative luminance, from its sRGB channels, and the contrast of two colours, as
+// the Web Content Accessibility Guidelines measure them.
+double luminance(const QColor &colour)
+{
+    const auto linear = [](double channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF())
+           + 0.0722 * linear(colour.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The palette's placeholder colour, as it shows over the list (Qt's is the text colour at half
+// strength: 4.0 : 1 on white), moved towards the text colour just far enough to be read as body
+// text is, at 4.5 : 1: a little more, as no pixel of a small glyph's softened stems quite takes
+// the full colour (#767676 draws #777777 at best).
+QColor readablePlaceholder(const QPalette &palette)
+{
+    const QColor base = palette.color(QPalette::Base);
+    const QColor text = palette.color(QPalette::Text);
+    QColor placeholder = palette.color(QPalette::PlaceholderText);
+    const double alpha = placeholder.alphaF();
+    placeholder = QColor::fromRgbF(
+        float(placeholder.redF() * alpha + base.redF() * (1 - alpha)),
+        float(placeholder.greenF() * alpha + base.greenF() * (1 - alpha)),
+        float(placeholder.blueF() * alpha + base.blueF() * (1 - alpha)));
+    constexpr double Readable = 4.6;
+    if (contrast(placeholder, base) >= Readable || contrast(text, base) < Readable)
+        return placeholder;
+    // In the 8-bit channels the list is drawn in.
+    const auto mix = [&](int step) {
+        const double t = step / 255.0;
+        return QColor::fromRgb(
+            QColor::fromRgbF(
+                float(placeholder.redF() + (text.redF() - placeholder.redF()) * t),
+                float(placeholder.greenF() + (text.greenF() - placeholder.greenF()) * t),
+                float(placeholder.blueF() + (text.blueF() - placeholder.blueF()) * t))
+                .rgb());
+    };
+    int step = 0;
+    while (step < 255 && contrast(mix(step), base) < Readable)
+        ++step;
+    return mix(step);
+}
+
+} // namespace
+
 void FileListBox::setPlaceholderText(const QString &text)
 {
     m_placeholder = text;
@@ -138,7 +195,7 @@ void FileListBox::paintEvent(QPaintEvent *event)
     if (count() > 0 || m_placeholder.isEmpty())
         return;
     QPainter painter(viewport());
-    painter.setPen(palette().color(QPalette::PlaceholderText));
+    painter.setPen(readablePlaceholder(palette()));
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     const int margin = fontMetrics().averageCharWidth() / 2 + 1;

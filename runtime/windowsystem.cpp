@@ -22,6 +22,27 @@ QStringList windowFaces()
 #endif
 }
 
+bool boxesTakeWindowFaces()
+{
+#ifdef Q_OS_WIN
+    return true;
+#else
+    return false;
+#endif
+}
+
+QString writableStartFolderAdvice()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("Please start Quorvel from a folder you may write to, such as the "
+                          "game's folder, for example through a shortcut whose \"Start in\" is "
+                          "that folder.");
+#else
+    return QStringLiteral("Please start Quorvel from a folder you may write to, such as the "
+                          "game's folder.");
+#endif
+}
+
 QStringList layoutFaces()
 {
     return {QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")};

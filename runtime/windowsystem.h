@@ -11,6 +11,12 @@ namespace quorvel::runtime {
 // take its place where it is missing or draws wider than the layout has room for. The list ends
 // with the faces that have the metrics the layout was measured in.
 QStringList windowFaces();
+// Whether message boxes take the windows' faces rather than the system's message face: on
+// Windows, where that face (Tahoma under Wine) may be missing and give serifs.
+bool boxesTakeWindowFaces();
+// What to do when the file of the game folder cannot be written in the start folder: one
+// sentence, saying where to start Quorvel from, and how on this system.
+QString writableStartFolderAdvice();
 // The faces with those metrics (Arial's), for telling how many lines a caption is meant to take.
 QStringList layoutFaces();
 

@@ -14,6 +14,7 @@
 #include <QResource>
 #include <QTest>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace Qt::StringLiterals;
@@ -45,6 +46,7 @@ private slots:
     void damagedPixels();
     void windowIcons_data();
     void windowIcons();
+    void programIconSizes();
 };
 
 // The main window and the about window. (The configuration window's folder list shows the
@@ -150,6 +152,58 @@ void TestArt::windowIcons()
         QCOMPARE(drawn.size(), QSize(side, side));
         QCOMPARE(drawn, quorvel::art::picture(u"quorvel-%1"_s.arg(side)).toImage());
     }
+}
+
+// The icon Windows shows for quorvel.exe (Explorer, shortcuts, the taskbar): an image for each
+// size Windows asks for at 100% to 200%, each the Linux icon of that size pixel for pixel, the
+// 256 pixel one stored as the PNG Windows expects at that size.
+void TestArt::programIconSizes()
+{
+    QFile file(QStringLiteral(QUORVEL_ART_DIR "/quorvel.ico"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray ico = file.readAll();
+    const auto word = [&ico](qsizetype at) {
+        return quint32(quint8(ico[at])) | quint32(quint8(ico[at + 1])) << 8;
+    };
+    const auto dword = [&](qsizetype at) { return word(at) | word(at + 2) << 16; };
+    QVERIFY(ico.size() >= 6);
+    QCOMPARE(word(0), 0u);
+    QCOMPARE(word(2), 1u); // an icon
+    const quint32 count = word(4);
+    QVERIFY(ico.size() >= 6 + 16 * qsizetype(count));
+    QList<int> sides;
+    for (quint32 entry = 0; entry < count; ++entry) {
+        const qsizetype at = 6 + 16 * entry;
+        const int side = quint8(ico[at]) == 0 ? 256 : quint8(ico[at]);
+        const QByteArray image = ico.mid(dword(at + 12), dword(at + 8));
+        QCOMPARE(image.size(), qsizetype(dword(at + 8)));
+        sides << side;
+        const QImage png(QStringLiteral(QUORVEL_ART_DIR "/quorvel-%1.png").arg(side), "png");
+        QVERIFY2(!png.isNull(), qPrintable(u"no quorvel-%1.png"_s.arg(side)));
+        QImage shown;
+        if (side == 256) {
+            QVERIFY2(image.startsWith("\x89PNG\r\n\x1a\n"), "the 256 pixel image is no PNG");
+            shown = QImage::fromData(image, "png");
+        } else {
+            // A BITMAPINFOHEADER for 32 bits a pixel, then the rows bottom up in BGRA.
+            QByteArray header = image.left(40);
+            QCOMPARE(quint8(header[14]), quint8(32));
+            shown = QImage(side, side, QImage::Format_ARGB32);
+            const qsizetype pixels = 40;
+            QVERIFY(image.size() >= pixels + 4 * side * side);
+            for (int y = 0; y < side; ++y)
+                for (int x = 0; x < side; ++x) {
+                    const qsizetype p = pixels + 4 * ((side - 1 - y) * side + x);
+                    shown.setPixel(x, y,
+                                   qRgba(quint8(image[p + 2]), quint8(image[p + 1]),
+                                         quint8(image[p]), quint8(image[p + 3])));
+                }
+        }
+        QCOMPARE(shown.convertToFormat(QImage::Format_ARGB32),
+                 png.convertToFormat(QImage::Format_ARGB32));
+    }
+    std::sort(sides.begin(), sides.end());
+    QCOMPARE(sides, (QList<int>{16, 24, 32, 48, 256}));
 }
 
 QTEST_MAIN(TestArt)

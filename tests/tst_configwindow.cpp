@@ -238,6 +238,15 @@ void TestConfigWindow::failedSaveChangesNothing()
     QVERIFY2(messages.shown[0].text.contains(native(quorvel.ini)),
              qPrintable(messages.shown[0].text));
     QCOMPARE(messages.shown[0].icon, quorvel::runtime::MessageIcon::Warning);
+    // Under it, what to do: start Quorvel where it may write, such as the game's folder (on
+    // Windows through a shortcut's "Start in").
+    const QString advice = messages.shown[0].detail;
+    QVERIFY2(advice.startsWith(u"Please start Quorvel from a folder you may write to, such as the "
+                               "game's folder"_s),
+             qPrintable(advice));
+#ifdef Q_OS_WIN
+    QVERIFY2(advice.contains(u"\"Start in\""_s), qPrintable(advice));
+#endif
     QCOMPARE(control<QLineEdit>(windows.form2(), u"Text1"_s)->text(), QString());
     QCOMPARE(windows.values().RunPath, QString());
     QVERIFY(QFileInfo(quorvel.ini).isDir());

@@ -2,6 +2,7 @@
 // not wrapped onto more lines than the layout means), in the face its font names; the lists'
 // text in the windows' own sans-serif faces, whatever the script.
 #include "controls/controls.h"
+#include "runtime/windowsystem.h"
 #include "windows/form1.h"
 #include "windows/form2.h"
 #include "windows/form3.h"
@@ -10,11 +11,16 @@
 #include "windowfixture.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
+#include <QMessageBox>
 #include <QRawFont>
+#include <QRegularExpression>
 #include <QTest>
+#include <QTextDocument>
+#include <QTextLayout>
 
 #include <memory>
 
@@ -34,6 +40,11 @@ private slots:
     void listTextInWindowFaces();
     void messageTitleWhole_data();
     void messageTitleWhole();
+    void pathsWrapAtSeparators_data();
+    void pathsWrapAtSeparators();
+    void messageTextIsNoMarkup_data();
+    void messageTextIsNoMarkup();
+    void messageBoxInWindowFace();
     void cleanupTestCase();
 
 private:
@@ -71,6 +82,65 @@ std::pair<int, int> titleAndRoom(HWND window, const QString &title)
     return {int(extent.cx), int(client.right - client.left) - icon - close};
 }
 #endif
+
+// The texts of a message box, as a screen reader reads them from its labels, and where the
+// labels' lines end as they are laid out in the labels' width and font.
+struct BoxLine {
+    QString text; // without the marks that only tell where a line may break
+    qreal width;  // as drawn
+    qreal room;   // the label's width
+    QFont font;
+};
+
+QString withoutBreakMarks(QString text)
+{
+    return text.remove(u'\u200B').remove(u'\u2060');
+}
+
+QStringList spokenTexts(const QMessageBox &box)
+{
+    QStringList texts;
+    const auto labels = box.findChildren<QLabel *>();
+    for (QLabel *label : labels) {
+        if (label->text().isEmpty() || !label->isVisible())
+            continue;
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(label);
+        texts << (accessible ? withoutBreakMarks(accessible->text(QAccessible::Name)) : QString());
+    }
+    return texts;
+}
+
+QList<QList<BoxLine>> linesOf(const QMessageBox &box)
+{
+    QList<QList<BoxLine>> texts;
+    const auto labels = box.findChildren<QLabel *>();
+    for (QLabel *label : labels) {
+        if (label->text().isEmpty() || !label->isVisible())
+            continue;
+        QString text = label->text();
+        if (label->textFormat() == Qt::RichText
+            || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text))) {
+            QTextDocument document;
+            document.setHtml(text);
+            text = document.toPlainText();
+        }
+        const qreal room = label->contentsRect().width();
+        QTextLayout layout(text, label->font(), label);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QList<BoxLine> lines;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(room);
+            lines.append({withoutBreakMarks(text.mid(line.textStart(), line.textLength())),
+                          line.naturalTextWidth(), room, label->font()});
+        }
+        layout.endLayout();
+        texts.append(lines);
+    }
+    return texts;
+}
 
 } // namespace
 
@@ -251,6 +321,135 @@ void TestLayout::messageTitleWhole()
     QVERIFY2(needed <= room,
              qPrintable(u"the title needs %1 pixels, its bar has %2"_s.arg(needed).arg(room)));
 #endif
+}
+
+void TestLayout::pathsWrapAtSeparators_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<bool>("tooLong"); // a name wider than any box
+    const QString folders = u"Duke Nukem 3D Atomic Edition/Maps from the Internet/2024/"
+                            "Episode Five of the Atomic Edition/User Maps"_s;
+    QString drive = u"C:\\"_s + folders;
+    drive.replace(u'/', u'\\');
+    QTest::newRow("posix path") << u"There is no duke3d.exe in /home/player/"_s + folders + u"."_s
+                                << QString() << false;
+    QTest::newRow("drive path") << u"There is no duke3d.exe in "_s + drive + u"."_s << QString()
+                                << false;
+    // A first name that does not fit after the text before it: the break is not after the root.
+    QTest::newRow("long first posix name")
+        << u"The folder /Duke-Nukem-3D-Atomic-Edition-with-all-the-maps-from-the-Internet/maps "
+           "does not exist."_s
+        << QString() << false;
+    QTest::newRow("long first drive name")
+        << u"The folder C:\\Duke-Nukem-3D-Atomic-Edition-with-all-the-maps-from-the-Internet\\"
+           "maps does not exist."_s
+        << QString() << false;
+    // Names without spaces: the path's own separators are its only places to break.
+    const QString unspaced = u"Games/DukeNukem3D/AtomicEdition/MapsFromTheInternet/2024/"
+                             "EpisodeFive/UserMaps/SummerOf2024"_s;
+    QString unspacedDrive = u"C:\\"_s + unspaced;
+    unspacedDrive.replace(u'/', u'\\');
+    QTest::newRow("posix path without spaces")
+        << u"There is no duke3d.exe in /"_s + unspaced + u"."_s << QString() << false;
+    QTest::newRow("drive path without spaces")
+        << u"There is no duke3d.exe in "_s + unspacedDrive + u"."_s << QString() << false;
+    QTest::newRow("path in the detail")
+        << u"The folder cannot be opened."_s << u"/home/player/"_s + folders << false;
+    QTest::newRow("name too long for the box")
+        << u"There is no duke3d.exe in /games/"_s + QString(300, u'x') + u"/maps."_s << QString()
+        << true;
+}
+
+void TestLayout::pathsWrapAtSeparators()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, detail);
+    QFETCH(bool, tooLong);
+    QList<QList<BoxLine>> texts;
+    const BoxAnswerer answer([&](QMessageBox &box) { texts = linesOf(box); });
+    quorvel::controls::SystemMessageBoxes().show(nullptr, text, u"Quorvel Error"_s,
+                                                 quorvel::runtime::MessageIcon::Warning, detail);
+    QCOMPARE(texts.size(), detail.isEmpty() ? 1 : 2);
+    const QList<BoxLine> &lines = texts.last();
+    QString whole;
+    for (const BoxLine &line : lines)
+        whole += line.text;
+    QCOMPARE(whole, detail.isEmpty() ? text : detail);
+    QVERIFY2(lines.size() > 1, qPrintable(whole));
+    // What ends a line: a space, or a separator after a name; never a root ("/", "C:", "C:\").
+    static const QRegularExpression root(uR"((^|\s)([/\\]+|[A-Za-z]:[/\\]?)$)"_s);
+    bool brokeInsideName = false;
+    QString before;
+    for (qsizetype at = 0; at < lines.size(); ++at) {
+        const BoxLine &line = lines[at];
+        QVERIFY2(
+            line.width <= line.room + 0.5,
+            qPrintable(u"%1 px wide in %2: %3"_s.arg(line.width).arg(line.room).arg(line.text)));
+        before += line.text;
+        if (at + 1 == lines.size())
+            break;
+        const QString shown = before.trimmed();
+        QVERIFY2(!root.match(shown).hasMatch(), qPrintable(u"broken after \"%1\""_s.arg(shown)));
+        const QChar last = before.back();
+        if (last.isSpace() || last == u'/' || last == u'\\')
+            continue;
+        // Inside a name only where the name is wider than the box.
+        brokeInsideName = true;
+        static const QRegularExpression between(uR"([\s/\\])"_s);
+        const QString name = before.mid(before.lastIndexOf(between) + 1)
+                             + whole.mid(before.size()).section(between, 0, 0);
+        QVERIFY2(QFontMetricsF(line.font).horizontalAdvance(name) > line.room,
+                 qPrintable(u"broken inside \"%1\""_s.arg(name)));
+    }
+    // A name wider than any box is broken all the same.
+    if (tooLong)
+        QVERIFY(brokeInsideName);
+}
+
+void TestLayout::messageTextIsNoMarkup_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("path in the text")
+        << u"The folder /games/<b>Duke</b> &amp; co does not exist."_s << QString();
+    QTest::newRow("path in the detail")
+        << u"The folder cannot be opened."_s << u"/games/<b>Duke</b> &amp; <i>co</i>"_s;
+}
+
+void TestLayout::messageTextIsNoMarkup()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, detail);
+    QStringList spoken;
+    const BoxAnswerer answer([&](QMessageBox &box) { spoken = spokenTexts(box); });
+    quorvel::controls::SystemMessageBoxes().show(nullptr, text, u"Quorvel Error"_s,
+                                                 quorvel::runtime::MessageIcon::Warning, detail);
+    QStringList written{text};
+    if (!detail.isEmpty())
+        written << detail;
+    QCOMPARE(spoken, written);
+}
+
+// On Windows a box's text is in the face of the window it stands over, not in the system's
+// message face, which a Wine without its fonts lacks (Tahoma), where a serif face took its place.
+void TestLayout::messageBoxInWindowFace()
+{
+    if (!quorvel::runtime::boxesTakeWindowFaces())
+        QSKIP("elsewhere a box takes the desktop's own message face");
+    QuorvelIn<RealRun> quorvel;
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
+    QStringList faces;
+    const BoxAnswerer answer([&](QMessageBox &box) {
+        const auto labels = box.findChildren<QLabel *>();
+        for (const QLabel *label : labels)
+            if (!label->text().isEmpty())
+                faces << QFontInfo(label->font()).family();
+    });
+    QVERIFY(act(windows, u"Form1.Command1"_s)); // no map chosen
+    QCOMPARE(answer.text, u"Please choose a file."_s);
+    QCOMPARE(faces, QStringList{QFontInfo(windows.form1().font()).family()});
 }
 
 void TestLayout::cleanupTestCase()

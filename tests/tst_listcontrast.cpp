@@ -1,10 +1,13 @@
-// The selected line of each list, drawn by the real window system in the style Quorvel takes
-// there, is readable. In the Windows style (on Windows, and under Wine) its text is at least
-// 4.5 : 1 against its background, the contrast the Web Content Accessibility Guidelines ask of
-// body text. Elsewhere the selection colours are the desktop's; there the line's contrast is
-// that of the desktop's own pair of selection colours (the palette's highlighted text on its
-// highlight), less what the softened edges of small glyphs lose. And a list that takes the focus
-// with nothing selected marks its first line for the keyboard without showing it as selected.
+// Every text of the windows and of a message box is at least 4.5 : 1 against what is behind it,
+// the contrast the Web Content Accessibility Guidelines ask of body text, in the platform's own
+// palette, measured from the pixels the real window system shows. The selected line of each list,
+// drawn by the real window system in the style Quorvel takes there, is readable. In the Windows
+// style (on Windows, and under Wine) its text is at least 4.5 : 1 against its background, the
+// contrast the Web Content Accessibility Guidelines ask of body text. Elsewhere the selection
+// colours are the desktop's; there the line's contrast is that of the desktop's own pair of
+// selection colours (the palette's highlighted text on its highlight), less what the softened edges
+// of small glyphs lose. And a list that takes the focus with nothing selected marks its first line
+// for the keyboard without showing it as selected.
 #include "controls/dirlistbox.h"
 #include "controls/filelistbox.h"
 #include "windows/form1.h"
@@ -13,6 +16,8 @@
 #include "windowfixture.h"
 
 #include <QHash>
+#include <QLabel>
+#include <QMessageBox>
 #include <QStyle>
 #include <QTest>
 
@@ -81,6 +86,9 @@ private slots:
     void selectedLineIsReadable();
     void focusMarkIsNoSelection_data();
     void focusMarkIsNoSelection();
+    void everyTextIsReadable_data();
+    void everyTextIsReadable();
+    void messageTextIsReadable();
 };
 
 void TestListContrast::selectedLineIsReadable_data()
@@ -211,6 +219,78 @@ void TestListContrast::focusMarkIsNoSelection()
         QCOMPARE(messages.shown.size(), 1);
         QCOMPARE(messages.shown[0].text, u"Please select Duke3d.exe file"_s);
     }
+}
+
+void TestListContrast::everyTextIsReadable_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("name");
+    for (const char *name : {"Label1", "Command1", "Command2", "File1"})
+        QTest::addRow("Form1.%s", name) << u"Form1"_s << QString::fromLatin1(name);
+    for (const char *name :
+         {"Label3", "Label1", "Text1", "Drive1", "Dir1", "File1", "Command1", "Command3"})
+        QTest::addRow("Form2.%s", name) << u"Form2"_s << QString::fromLatin1(name);
+    for (const char *name : {"Label3", "Label1", "Label2", "Label4"})
+        QTest::addRow("Form3.%s", name) << u"Form3"_s << QString::fromLatin1(name);
+}
+
+void TestListContrast::everyTextIsReadable()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, name);
+    // No maps: the map list shows only the notice that says so.
+    QuorvelIn<> quorvel(true, false);
+    QVERIFY(quorvel.valid);
+    QVERIFY(QDir().mkpath(quorvel.maps));
+    QVERIFY(writeFile(quorvel.path(u"duke3d.exe"_s), "x"));
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
+    if (form == u"Form2")
+        QVERIFY(act(windows, u"Form1.Image1"_s));
+    else if (form == u"Form3")
+        QVERIFY(act(windows, u"Form1.Image3"_s));
+    QWidget &window = formNamed(windows, form);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    if (form == u"Form3" && name == u"Label4")
+        QVERIFY(act(windows, u"Form3.Timer1"_s)); // the web address, after the notice
+    auto *widget = control<QWidget>(window, name);
+    QVERIFY(widget && widget->isVisible());
+    if (form == u"Form1" && name == u"File1")
+        QVERIFY(!widget->accessibleDescription().isEmpty()); // the notice is up
+
+    // What the window shows there, whatever lies behind the control.
+    const QImage picture = window.grab(widget->geometry()).toImage();
+    const LineColours colours = coloursOf(picture.scaled(widget->size()), false);
+    const double ratio = contrast(colours.text, colours.background);
+    qInfo("%s: text %s on %s, %.2f : 1", QTest::currentDataTag(), qPrintable(colours.text.name()),
+          qPrintable(colours.background.name()), ratio);
+    QVERIFY2(ratio >= 4.5,
+             qPrintable(u"%1 on %2 is %3 : 1"_s.arg(colours.text.name(), colours.background.name())
+                            .arg(ratio, 0, 'f', 2)));
+}
+
+void TestListContrast::messageTextIsReadable()
+{
+    QList<double> ratios;
+    const BoxAnswerer answer([&](QMessageBox &box) {
+        const auto labels = box.findChildren<QLabel *>();
+        for (const QLabel *label : labels) {
+            if (label->text().isEmpty() || !label->isVisible())
+                continue;
+            const QImage picture = box.grab(label->geometry()).toImage();
+            const LineColours colours = coloursOf(picture.scaled(label->size()), false);
+            ratios << contrast(colours.text, colours.background);
+            qInfo("text %s on %s, %.2f : 1", qPrintable(colours.text.name()),
+                  qPrintable(colours.background.name()), ratios.last());
+        }
+    });
+    quorvel::controls::SystemMessageBoxes().show(
+        nullptr, u"The game folder could not be saved in /tmp/quorvel.ini: Permission denied."_s,
+        u"Quorvel Error"_s, quorvel::runtime::MessageIcon::Warning,
+        u"Please start Quorvel from a folder you may write to."_s);
+    QCOMPARE(ratios.size(), 2);
+    for (const double ratio : ratios)
+        QVERIFY2(ratio >= 4.5, qPrintable(QString::number(ratio)));
 }
 
 QTEST_MAIN(TestListContrast)

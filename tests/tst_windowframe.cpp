@@ -1,5 +1,6 @@
 // Under a real window manager (openbox, started by with_openbox.sh): each window gets a sizable
-// frame without a title bar, and a message box is wide enough for its whole title.
+// frame without a title bar; a message box is wide enough for its whole title, can be neither
+// minimised nor maximised, answers OK when the frame closes it, and comes with one beep.
 #include "controls/messageboxes.h"
 #include "windows/form1.h"
 #include "windows/form2.h"
@@ -14,6 +15,10 @@
 #include <QTest>
 
 #include <xcb/xcb.h>
+
+#include <X11/XKBlib.h>
+// Xlib's macro, which would take the place of MessageIcon::None.
+#undef None
 
 #include <cstdlib>
 #include <cstring>
@@ -63,6 +68,70 @@ QList<quint32> frameExtents(const QWidget &window)
     return framed ? extents : QList<quint32>();
 }
 
+// Counts the bells the X server rings, as its XKB extension tells every client that asks.
+class Bells {
+public:
+    Bells()
+        : m_display(XOpenDisplay(nullptr))
+    {
+        int opcode = 0, event = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+        if (m_display && XkbQueryExtension(m_display, &opcode, &event, &error, &major, &minor)) {
+            m_event = event;
+            XkbSelectEvents(m_display, XkbUseCoreKbd, XkbBellNotifyMask, XkbBellNotifyMask);
+            XSync(m_display, False);
+        }
+    }
+    ~Bells()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    Bells(const Bells &) = delete;
+    Bells &operator=(const Bells &) = delete;
+    bool listening() const { return m_event >= 0; }
+    // The bells rung so far, once the server has handled what was sent before.
+    int rung()
+    {
+        if (!listening())
+            return -1;
+        // What Quorvel sent has been handled once the server answers it.
+        std::free(
+            xcb_get_input_focus_reply(connection(), xcb_get_input_focus(connection()), nullptr));
+        XSync(m_display, False);
+        while (XPending(m_display) > 0) {
+            XEvent event;
+            XNextEvent(m_display, &event);
+            if (event.type == m_event
+                && reinterpret_cast<XkbAnyEvent &>(event).xkb_type == XkbBellNotify)
+                ++m_rung;
+        }
+        return m_rung;
+    }
+
+private:
+    Display *m_display;
+    int m_event = -1;
+    int m_rung = 0;
+};
+
+// Sends the window manager a request about `window`, as its frame's buttons or a pager would:
+// "_NET_CLOSE_WINDOW" (time, source), "WM_CHANGE_STATE" (state).
+void askWindowManager(const QWidget &window, const char *request, quint32 first, quint32 second = 0)
+{
+    xcb_client_message_event_t message = {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = xcb_window_t(window.winId());
+    message.type = atom(request);
+    message.data.data32[0] = first;
+    message.data.data32[1] = second;
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection())).data;
+    xcb_send_event(connection(), 0, screen->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&message));
+    xcb_flush(connection());
+}
+
 } // namespace
 
 class TestWindowFrame : public QuorvelTestCase {
@@ -73,6 +142,9 @@ private slots:
     void borderWithoutTitleBar();
     void messageBoxShowsItsTitle_data();
     void messageBoxShowsItsTitle();
+    void messageBoxOnlyCloses_data();
+    void messageBoxOnlyCloses();
+    void oneBeepForEachBox();
 };
 
 void TestWindowFrame::borderWithoutTitleBar_data()
@@ -145,6 +217,81 @@ void TestWindowFrame::messageBoxShowsItsTitle()
         qPrintable(
             u"box %1 px wide, title %2 px, title bar %3 px high"_s.arg(width).arg(titleText).arg(
                 titleBar)));
+}
+
+void TestWindowFrame::messageBoxOnlyCloses_data()
+{
+    addMessageBoxRows();
+}
+
+void TestWindowFrame::messageBoxOnlyCloses()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, title);
+    QuorvelIn<> quorvel;
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
+    QVERIFY(QTest::qWaitForWindowExposed(&windows.form1()));
+
+    QList<quint32> motif;
+    bool cameBack = false;
+    bool closed = false;
+    bool answeredOk = false;
+    const BoxAnswerer answer([&](QMessageBox &box) {
+        if (frameExtents(box).size() != 4)
+            return;
+        motif = windowProperty(box, "_MOTIF_WM_HINTS", atom("_MOTIF_WM_HINTS"));
+        // Minimised through the window manager, as its frame's button does (openbox draws one
+        // whatever the hints say): the box is back, over its window.
+        askWindowManager(box, "WM_CHANGE_STATE", 3); // IconicState
+        // It may be back before this looks: the window manager's answer is what is waited for.
+        static_cast<void>(QTest::qWaitFor(
+            [&] { return windowProperty(box, "WM_STATE", atom("WM_STATE")).value(0) == 3; }, 1000));
+        cameBack = QTest::qWaitFor([&] {
+            return !box.isMinimized() && box.isVisible() && windows.form1().isVisible()
+                   && QApplication::activeModalWidget() == &box
+                   && windowProperty(box, "WM_STATE", atom("WM_STATE")).value(0) == 1;
+        });
+        askWindowManager(box, "_NET_CLOSE_WINDOW", XCB_CURRENT_TIME, 2);
+        closed = QTest::qWaitFor([&box] { return !box.isVisible(); });
+        answeredOk = box.clickedButton() && box.clickedButton() == box.button(QMessageBox::Ok);
+    });
+    quorvel::controls::SystemMessageBoxes().show(&windows.form1(), text, title,
+                                                 quorvel::runtime::MessageIcon::Warning);
+
+    // flags, functions, decorations: neither minimise (8, 32) nor maximise (16, 64) asked for,
+    // close (32) among the functions.
+    QCOMPARE(motif.size(), 5);
+    QVERIFY(motif[0] & 1 && motif[0] & 2);
+    QCOMPARE(motif[1] & (8 | 16), 0u);
+    QVERIFY(motif[1] & 32);
+    QCOMPARE(motif[2] & (32 | 64), 0u);
+    QVERIFY2(cameBack, "a minimised box stayed away");
+    QVERIFY2(closed, "the frame's close did not close the box");
+    QVERIFY(answeredOk);
+}
+
+void TestWindowFrame::oneBeepForEachBox()
+{
+    Bells bells;
+    QVERIFY2(bells.listening(), "the X server tells no bells");
+    QuorvelIn<RealRun> quorvel;
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
+    QVERIFY(QTest::qWaitForWindowExposed(&windows.form1()));
+    QCOMPARE(bells.rung(), 0);
+
+    // Two boxes in a row, as a player meets them: each is heard once, before it shows.
+    QVERIFY(click(windows.form1(), u"Image1"_s));
+    QVERIFY(QTest::qWaitForWindowExposed(&windows.form2()));
+    QList<int> heard;
+    for (int box = 0; box < 2; ++box) {
+        const BoxAnswerer answer([&](QMessageBox &) { heard << bells.rung(); });
+        QVERIFY(click(windows.form2(), u"Command1"_s)); // Update, with no game chosen
+        QCOMPARE(answer.text, u"Please select Duke3d.exe file"_s);
+    }
+    QCOMPARE(heard, (QList<int>{1, 2}));
+    QCOMPARE(bells.rung(), 2);
 }
 
 QTEST_MAIN(TestWindowFrame)

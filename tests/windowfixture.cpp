@@ -20,7 +20,8 @@ BoxAnswerer::BoxAnswerer(std::function<void(QMessageBox &)> look)
         if (!box || !QTest::qWaitForWindowExposed(box))
             return;
         m_timer.stop();
-        text = box->text();
+        // As read: without the marks that tell a line where it may break inside a path.
+        text = box->text().remove(u'\u200B').remove(u'\u2060');
         title = box->windowTitle();
         icon = box->icon();
         if (m_look)

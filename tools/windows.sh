@@ -255,7 +255,7 @@ write_contents() {
         entry "quorvel.exe" "Quorvel $version. MIT licence: LICENSE.txt."
         entry "$qt_files" "Qt $qt, built unmodified for MinGW from Debian's qt6-base $qt_version source (apt-get source qt6-base=$qt_version). GNU LGPL version 3: licenses\\LGPL-3.txt, which adds to licenses\\GPL-3.txt. Qt's copyright notices: licenses\\Qt.txt."
         entry "$gcc_files" "The GCC ${runtime_version%%-*} run-time library (Debian's ${runtime/ / }) and mingw-w64's winpthreads (Debian's ${winpthreads/ / }). The GCC run-time: GNU GPL version 3 with the GCC Runtime Library Exception 3.1, which lets it go with programs under any licence: licenses\\GPL-3.txt, and the exception with the notices in licenses\\GCC-runtime.txt. winpthreads: MIT (Expat) licence, in licenses\\mingw-w64.txt."
-        entry "README.txt, LICENSE.txt, CONTENTS.txt, licenses\\" "How to use Quorvel, its licence, this list, and the licences named here."
+        entry "README.txt, README-full.txt, LICENSE.txt, CONTENTS.txt, licenses\\" "How to use Quorvel on Windows, the whole README, Quorvel's licence, this list, and the licences named here."
     } | sed 's/$/\r/' >"$stage/CONTENTS.txt"
 }
 
@@ -272,7 +272,9 @@ make_zip() {
         "$triplet-strip" --strip-unneeded "$stage/$name/$file"
     done <"$build/zip-files.txt"
     # Named so that Windows opens them with a double-click, with Windows' line ends.
-    crlf README.md "$stage/$name/README.txt"
+    # README.txt is the Windows player's own; the whole README goes beside it.
+    crlf dist/README-windows.txt "$stage/$name/README.txt"
+    crlf README.md "$stage/$name/README-full.txt"
     crlf LICENSE "$stage/$name/LICENSE.txt"
     write_contents "$stage/$name"
     # The same sources give the same zip: every date is the last commit's.

@@ -174,9 +174,13 @@ void Form2::Command1_Click()
         return;
     }
     if (update == UpdateOutcome::NotSaved) {
+        // The file is always in the start folder: a player who cannot write there (the
+        // program's folder under Program Files, started by a double-click) is told where to
+        // start it from instead.
         showError(tr("The game folder could not be saved in %1: %2.")
                       .arg(shownPath(update.file), runtime::reasonInSentence(update.reason)),
-                  runtime::MessageIcon::Warning);
+                  runtime::MessageIcon::Warning, QStringLiteral("Quorvel Error"),
+                  runtime::writableStartFolderAdvice());
         return;
     }
     m_text1->setText(runtime::displayName(values.DukePath));
