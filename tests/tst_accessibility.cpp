@@ -57,15 +57,19 @@ void TestAccessibility::windowsAreNamedWindows_data()
 {
     QTest::addColumn<QString>("form");
     QTest::addColumn<QString>("name");
-    QTest::newRow("main") << u"Form1"_s << u"Quorvel"_s;
-    QTest::newRow("configuration") << u"Form2"_s << u"Quorvel Configuration"_s;
-    QTest::newRow("about") << u"Form3"_s << u"About Quorvel"_s;
+    QTest::addColumn<QAccessible::Role>("role");
+    QTest::newRow("main") << u"Form1"_s << u"Quorvel"_s << QAccessible::Window;
+    QTest::newRow("configuration")
+        << u"Form2"_s << u"Quorvel Configuration"_s << QAccessible::Window;
+    // Read out as it shows, as a dialog is.
+    QTest::newRow("about") << u"Form3"_s << u"About Quorvel"_s << QAccessible::Dialog;
 }
 
 void TestAccessibility::windowsAreNamedWindows()
 {
     QFETCH(QString, form);
     QFETCH(QString, name);
+    QFETCH(QAccessible::Role, role);
     QuorvelIn<> quorvel;
     QVERIFY(quorvel.start());
     auto &[starter, messages, windows] = quorvel.run;
@@ -73,7 +77,7 @@ void TestAccessibility::windowsAreNamedWindows()
     QAccessibleInterface *iface = accessible(&window);
     QVERIFY(iface);
     QCOMPARE(iface->text(QAccessible::Name), name);
-    QCOMPARE(iface->role(), QAccessible::Window);
+    QCOMPARE(iface->role(), role);
     QVERIFY(window.windowTitle().isEmpty()); // still no caption of its own
 }
 

@@ -7,6 +7,7 @@
 #include "runtime/process.h"
 
 #include <QObject>
+#include <QWidget>
 
 #include <array>
 #include <memory>
@@ -59,6 +60,7 @@ signals:
 
 private:
     void activate(Form &form);
+    bool isOurs(const QWidget *window) const;
     // The three in the order they are made, null where not made yet.
     std::array<Form *, 3> forms() const;
 
