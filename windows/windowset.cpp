@@ -6,8 +6,6 @@
 
 #include "runtime/desktop/display.h"
 
-#include <QApplication>
-
 namespace quorvel::windows {
 
 WindowSet::WindowSet(runtime::ProcessStarter &processes, runtime::MessageBoxes &messages)
@@ -83,15 +81,8 @@ void WindowSet::activate(Form &form)
 void WindowSet::hide(Form &form)
 {
     // Only a window that has the focus hands it on: when another program is in front (the game,
-    // most often), a window hiding by itself must not take the focus from it. A window we have
-    // just shown counts as having it while no other program's window does: the window system
-    // may not have moved the focus to it yet, and would move it there once it is hidden, which
-    // leaves no window with it.
-    const QWidget *focused = QApplication::activeWindow();
-    const bool wasActive = form.isActiveWindow()
-                           || (m_active == &form
-                               && QGuiApplication::applicationState() == Qt::ApplicationActive
-                               && (!focused || isOurs(focused)));
+    // most often), a window hiding by itself must not take the focus from it.
+    const bool wasActive = form.isActiveWindow();
     if (m_active == &form)
         m_active = nullptr;
     form.hide();
@@ -105,15 +96,6 @@ void WindowSet::hide(Form &form)
             return;
         }
     }
-}
-
-bool WindowSet::isOurs(const QWidget *window) const
-{
-    for (const Form *form : forms()) {
-        if (form && form == window)
-            return true;
-    }
-    return false;
 }
 
 std::array<Form *, 3> WindowSet::forms() const

@@ -7,7 +7,6 @@
 #include "runtime/process.h"
 
 #include <QObject>
-#include <QWidget>
 
 #include <array>
 #include <memory>
@@ -60,7 +59,6 @@ signals:
 
 private:
     void activate(Form &form);
-    bool isOurs(const QWidget *window) const;
     // The three in the order they are made, null where not made yet.
     std::array<Form *, 3> forms() const;
 
