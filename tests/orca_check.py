@@ -260,6 +260,14 @@ def run(session, program, top):
     log.wait("what Update saved, at the press",
              says("Saved: the game folder is " + game), since)
 
+    # Entered again, the game's list says the line selected in it.
+    since = session.key("Tab")
+    log.wait("the game's list and its selected line", says_all("Game program.", "duke3d.exe"),
+             since)
+    since = session.key("shift+Tab", "Backtab")
+    log.wait("the Update button and what it saved",
+             says_all("Update push button.", "Saved: the game folder is " + game), since)
+
     # Another folder opened, the saved one is no longer told at the button.
     since = session.key("shift+Tab", "Backtab")
     log.wait("the folder list", says("Folders."), since)
@@ -306,8 +314,12 @@ def run(session, program, top):
     log.wait("the about window and its text",
              says_all("About Quorvel dialog", "Quorvel", "Version 1.0", notice), since)
     # Esc closes it; the keyboard is back in the main window.
-    since = session.key("Escape")
-    log.wait("the main window again", says("Quorvel frame."), since)
+    closing = session.key("Escape")
+    log.wait("the main window again", says("Quorvel frame."), closing)
+    # Each line once: the captions are said as the dialog's text, not again on their own.
+    told = sum(text.count(notice) for text in lines_between(log, since, closing))
+    if told != 1:
+        fail("the about window's notice was said %d times" % told, log)
 
 
 if __name__ == "__main__":
