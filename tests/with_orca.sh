@@ -29,4 +29,10 @@ HOME=$work openbox --sm-disable --startup "touch $work/ready" >"$work/openbox.lo
 openbox=$!
 for _ in $(seq 200); do [[ -e $work/ready ]] && break; sleep 0.05; done
 [[ -e $work/ready ]] || { echo "openbox did not start:" >&2; cat "$work/openbox.log" >&2; exit 1; }
-dbus-run-session -- "$python" "$here/orca_check.py" "$1"
+# The session bus, and what it starts (the accessibility bus, which stores that accessibility is
+# on in the desktop's settings), keep to the folder made here: nothing goes to the home folder.
+mkdir -p "$work/home" "$work/runtime"
+chmod 700 "$work/runtime"
+HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache \
+XDG_DATA_HOME=$work/home/.local/share XDG_RUNTIME_DIR=$work/runtime GSETTINGS_BACKEND=memory \
+    dbus-run-session -- "$python" "$here/orca_check.py" "$1"
