@@ -1,5 +1,6 @@
 #include "controls/controls.h"
 
+#include <QAbstractItemView>
 #include <QAccessibleWidget>
 #include <QMetaMethod>
 #include <QMouseEvent>
@@ -30,6 +31,19 @@ public:
         if (t == QAccessible::Name && text.isEmpty())
             text = label()->text();
         return text;
+    }
+
+    // Orca reads a dialog's captions that label nothing, but only those of three words or more;
+    // one that labels its window is left to the window's description, which says them all.
+    QList<QPair<QAccessibleInterface *, QAccessible::Relation>>
+    relations(QAccessible::Relation match) const override
+    {
+        auto related = QAccessibleWidget::relations(match);
+        if (label()->tellsOfWindow() && (match & QAccessible::Label))
+            if (QAccessibleInterface *window = QAccessible::queryAccessibleInterface(
+                    label()->window()))
+                related.append({window, QAccessible::Label});
+        return related;
     }
 
     QStringList actionNames() const override
@@ -65,17 +79,64 @@ QAccessibleInterface *accessibleControl(const QString &className, QObject *objec
 {
     if (className == QLatin1StringView(ClickLabel::staticMetaObject.className()))
         return new AccessibleClickLabel(static_cast<ClickLabel *>(object));
+    if (className == QLatin1StringView(Announcement::staticMetaObject.className()))
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Notification);
     return nullptr;
+}
+
+void installAccessibleControls()
+{
+    static const bool installed = (QAccessible::installFactory(accessibleControl), true);
+    Q_UNUSED(installed);
 }
 
 } // namespace
 
+void tellCurrentLine(QAbstractItemView &list)
+{
+    const QModelIndex current = list.currentIndex();
+    if (!QAccessible::isActive() || !current.isValid() || !list.hasFocus())
+        return;
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&list);
+    QAccessibleTableInterface *table = iface ? iface->tableInterface() : nullptr;
+    QAccessibleInterface *line = table ? table->cellAt(current.row(), current.column()) : nullptr;
+    if (!line)
+        return;
+    QAccessibleEvent event(&list, QAccessible::Focus);
+    event.setChild(iface->indexOfChild(line));
+    QAccessible::updateAccessibility(&event);
+}
+
 ClickLabel::ClickLabel(QWidget *parent)
     : QLabel(parent)
 {
-    static const bool accessible = (QAccessible::installFactory(accessibleControl), true);
-    Q_UNUSED(accessible);
+    installAccessibleControls();
     setAlignment(Qt::AlignLeft | Qt::AlignTop); // captions start at the control's top-left
+}
+
+Announcement::Announcement(QWidget *parent)
+    : QWidget(parent)
+{
+    installAccessibleControls();
+    setObjectName(QStringLiteral("Announcement"));
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setGeometry(0, 0, 0, 0);
+    hide();
+}
+
+void Announcement::say(const QString &text)
+{
+    // A screen reader reads a notification when it shows, not when its name changes.
+    hide();
+    setAccessibleName(text);
+    show();
+}
+
+void Announcement::clear()
+{
+    hide();
+    setAccessibleName(QString());
 }
 
 void ClickLabel::setText(const QString &text)

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+class QAbstractItemView;
+
 namespace quorvel::controls {
 
 // A click as the windows take one: the left button pressed over a widget, then released over it.
@@ -32,6 +34,11 @@ public:
     void setKey(const QKeySequence &key) { m_key = key; }
     QKeySequence key() const { return m_key; }
 
+    // A caption that is part of what its window says, as an about box's lines are: a screen
+    // reader hears it in the window's description, not once more on its own.
+    void setTellsOfWindow(bool tells) { m_tellsOfWindow = tells; }
+    bool tellsOfWindow() const { return m_tellsOfWindow; }
+
     // Whether a click does anything: only then is there something to press.
     bool isClickable() const;
     // Does what a click does.
@@ -47,7 +54,27 @@ protected:
 private:
     ClickTracker m_click;
     QKeySequence m_key;
+    bool m_tellsOfWindow = false;
 };
+
+// What a screen reader says at once, for a change that has no control of its own to be heard
+// through (a folder opened, a folder saved): a notification, which a screen reader reads out as
+// it shows. It takes no room, no focus and no clicks; nothing is drawn.
+class Announcement : public QWidget {
+    Q_OBJECT
+public:
+    explicit Announcement(QWidget *parent);
+    // Shows `text` anew, so it is said even when it is the same as the last.
+    void say(const QString &text);
+    // Takes the last text away: it is no longer true, or its window has been left.
+    void clear();
+    QString text() const { return accessibleName(); }
+};
+
+// Tells a screen reader that the list's current line has the focus, as moving to it with an arrow
+// does: for the first arrow, which selects the line it is on without moving, and for a list that
+// is entered with its line selected, where Qt tells only the list.
+void tellCurrentLine(QAbstractItemView &list);
 
 // A push button whose caption wraps onto a second line when one is not wide enough, as the
 // classic Windows buttons do. Enter presses it when it has the focus, like Space.

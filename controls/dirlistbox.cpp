@@ -1,5 +1,6 @@
 #include "controls/dirlistbox.h"
 
+#include "controls/controls.h"
 #include "controls/cuttext.h"
 #include "runtime/folders.h"
 #include "runtime/names.h"
@@ -273,6 +274,10 @@ void DirListBox::focusInEvent(QFocusEvent *event)
 {
     leaveIfGone();
     ListBoxView::focusInEvent(event);
+    // The open folder's line is selected: said after Qt has told the list itself.
+    if (selectionModel()->isSelected(currentIndex()))
+        QMetaObject::invokeMethod(
+            this, [this] { tellCurrentLine(*this); }, Qt::QueuedConnection);
 }
 
 void DirListBox::takeIconsFromStyle()

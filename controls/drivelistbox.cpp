@@ -18,11 +18,20 @@ namespace {
 // Qt names a combo box after what it shows on Linux ("/"); a screen reader should hear what the
 // list is, its accessible name, and the drive as its value. Otherwise as Qt's own: the drop-down
 // list as its child, and an action to open it.
-class AccessibleDriveList final : public QAccessibleWidget {
+// The drive is also its text, read-only: Orca reads a combo box's value from its selected child or
+// else from its text, and Qt 6.4 gives a screen reader no selection to read.
+class AccessibleDriveList final : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
     explicit AccessibleDriveList(QComboBox *box)
         : QAccessibleWidget(box, QAccessible::ComboBox)
     {
+    }
+
+    void *interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(t);
     }
 
     QString text(QAccessible::Text t) const override
@@ -59,6 +68,31 @@ public:
             box()->hidePopup();
         else
             box()->showPopup();
+    }
+
+    // The text: the drive shown, nothing to select, the caret at its start.
+    QString text(int startOffset, int endOffset) const override
+    {
+        return box()->currentText().mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return int(box()->currentText().size()); }
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    void selection(int, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = *endOffset = 0;
+    }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint &) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = *endOffset = offset;
+        return {};
     }
 
 private:

@@ -1,5 +1,6 @@
 #include "controls/filelistbox.h"
 
+#include "controls/controls.h"
 #include "controls/cuttext.h"
 #include "runtime/names.h"
 
@@ -121,10 +122,20 @@ void FileListBox::keyPressEvent(QKeyEvent *event)
     if (arrow && event->modifiers() == Qt::NoModifier && currentIndex().isValid()
         && !selectionModel()->hasSelection()) {
         selectionModel()->select(currentIndex(), QItemSelectionModel::ClearAndSelect);
+        tellCurrentLine(*this);
         event->accept();
         return;
     }
     ListBoxView::keyPressEvent(event);
+}
+
+void FileListBox::focusInEvent(QFocusEvent *event)
+{
+    ListBoxView::focusInEvent(event);
+    // After Qt has told the list itself, which it does once this returns.
+    if (selectionModel()->isSelected(currentIndex()))
+        QMetaObject::invokeMethod(
+            this, [this] { tellCurrentLine(*this); }, Qt::QueuedConnection);
 }
 
 namespace {

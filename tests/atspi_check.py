@@ -107,11 +107,11 @@ def window(app, name):
     return None
 
 
-def is_window(node):
+def is_window(node, roles=("frame", "window")):
     # Qt gives a window the AT-SPI role of a top-level frame, as screen readers expect of an
     # application's windows; a pane would be a "filler".
-    if node.getRoleName() not in ("frame", "window"):
-        fail('"%s" is a %s, not a window' % (node.name, node.getRoleName()))
+    if node.getRoleName() not in roles:
+        fail('"%s" is a %s, not a %s' % (node.name, node.getRoleName(), " or ".join(roles)))
 
 
 def press(node, what, binding=None):
@@ -201,7 +201,7 @@ def check(app, start):
     logo = wait_for("the logo", lambda: picture(main, "Orsiveth Computer Systems"))
     press(logo, "the logo", "F1")
     about = wait_for('the window "About Quorvel"', lambda: window(app, "About Quorvel"))
-    is_window(about)
+    is_window(about, ("dialog",))  # read out as it shows
     press(wait_for("the about window's logo",
                    lambda: picture(about, "Orsiveth Computer Systems")), "the about window's logo")
     wait_for("the about window to close", lambda: not window(app, "About Quorvel"))

@@ -16,6 +16,7 @@
 #include <QTest>
 
 using namespace Qt::StringLiterals;
+using quorvel::controls::Announcement;
 using quorvel::controls::ClickLabel;
 using quorvel::windows::WindowSet;
 
@@ -51,21 +52,27 @@ private slots:
     void pressTellsItsKey();
     void folderLinesTellTheirLevel();
     void openingAndSavingAreTold();
+    void toldNoLongerOnceLeft();
+    void aboutReadAsItsLines();
 };
 
 void TestAccessibility::windowsAreNamedWindows_data()
 {
     QTest::addColumn<QString>("form");
     QTest::addColumn<QString>("name");
-    QTest::newRow("main") << u"Form1"_s << u"Quorvel"_s;
-    QTest::newRow("configuration") << u"Form2"_s << u"Quorvel Configuration"_s;
-    QTest::newRow("about") << u"Form3"_s << u"About Quorvel"_s;
+    QTest::addColumn<QAccessible::Role>("role");
+    QTest::newRow("main") << u"Form1"_s << u"Quorvel"_s << QAccessible::Window;
+    QTest::newRow("configuration")
+        << u"Form2"_s << u"Quorvel Configuration"_s << QAccessible::Window;
+    // Read out as it shows, as a dialog is.
+    QTest::newRow("about") << u"Form3"_s << u"About Quorvel"_s << QAccessible::Dialog;
 }
 
 void TestAccessibility::windowsAreNamedWindows()
 {
     QFETCH(QString, form);
     QFETCH(QString, name);
+    QFETCH(QAccessible::Role, role);
     QuorvelIn<> quorvel;
     QVERIFY(quorvel.start());
     auto &[starter, messages, windows] = quorvel.run;
@@ -73,7 +80,7 @@ void TestAccessibility::windowsAreNamedWindows()
     QAccessibleInterface *iface = accessible(&window);
     QVERIFY(iface);
     QCOMPARE(iface->text(QAccessible::Name), name);
-    QCOMPARE(iface->role(), QAccessible::Window);
+    QCOMPARE(iface->role(), role);
     QVERIFY(window.windowTitle().isEmpty()); // still no caption of its own
 }
 
@@ -121,6 +128,10 @@ void TestAccessibility::driveListIsNamedAsSuch()
     // What it shows is its value, and the drop-down list is its child.
     QVERIFY(!drive->currentText().isEmpty());
     QCOMPARE(iface->text(QAccessible::Value), drive->currentText());
+    // And its text, which is where Orca reads a combo box's value when it has no selection.
+    QAccessibleTextInterface *text = iface->textInterface();
+    QVERIFY(text);
+    QCOMPARE(text->text(0, text->characterCount()), drive->currentText());
     QCOMPARE(iface->childCount(), 1);
     QCOMPARE(iface->child(0)->object(), drive->view());
     QCOMPARE(iface->indexOfChild(iface->child(0)), 0);
@@ -268,6 +279,76 @@ void TestAccessibility::openingAndSavingAreTold()
     QVERIFY(messages.shown.isEmpty());
     QCOMPARE(accessible(update)->text(QAccessible::Description),
              u"Saved: the game folder is "_s + game);
+}
+
+void TestAccessibility::toldNoLongerOnceLeft()
+{
+    // What opening and saving told is there while it is true: another folder, or leaving the
+    // window, takes it away, and coming back does not tell it again.
+    QuorvelIn<> quorvel(false);
+    QVERIFY(quorvel.valid);
+    QVERIFY(writeFile(QDir(quorvel.game).filePath(u"duke3d.exe"_s), "x"));
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
+    auto *dirs = control<quorvel::controls::DirListBox>(windows.form2(), u"Dir1"_s);
+    auto *exe = control<quorvel::controls::FileListBox>(windows.form2(), u"File1"_s);
+    auto *update = control<QPushButton>(windows.form2(), u"Command1"_s);
+    auto *told = windows.form2().findChild<Announcement *>();
+    QVERIFY(dirs && exe && update && told);
+    QCOMPARE(accessible(told)->role(), QAccessible::Notification);
+    QVERIFY(!told->isVisible());
+    const QString game = QDir::toNativeSeparators(quorvel.game);
+
+    QVERIFY(selectLine(dirs, u"Duke 3D"_s));
+    QTest::keyClick(dirs, Qt::Key_Return);
+    QVERIFY(told->isVisible());
+    QCOMPARE(accessible(told)->text(QAccessible::Name), u"Open folder: "_s + game);
+    QVERIFY(exe->selectFileName(u"duke3d.exe"_s));
+    QTest::mouseClick(update, Qt::LeftButton);
+    QVERIFY(told->isVisible());
+    QCOMPARE(accessible(told)->text(QAccessible::Name), u"Saved: the game folder is "_s + game);
+
+    // Another folder: the saved one is no longer what the button tells.
+    QTest::keyClick(dirs, Qt::Key_Up);
+    QTest::keyClick(dirs, Qt::Key_Return);
+    QCOMPARE(accessible(update)->text(QAccessible::Description), QString());
+    QVERIFY(accessible(told)->text(QAccessible::Name).startsWith(u"Open folder: "_s));
+
+    // Saved again, then the window left and shown again: nothing told from before.
+    QVERIFY(selectLine(dirs, u"Duke 3D"_s));
+    QTest::keyClick(dirs, Qt::Key_Return);
+    QVERIFY(exe->selectFileName(u"duke3d.exe"_s));
+    QTest::mouseClick(update, Qt::LeftButton);
+    QVERIFY(click(windows.form2(), u"Command3"_s));
+    QVERIFY(click(windows.form1(), u"Image1"_s));
+    QVERIFY(windows.form2().isVisible());
+    QVERIFY(!told->isVisible());
+    QCOMPARE(accessible(told)->text(QAccessible::Name), QString());
+    QCOMPARE(accessible(update)->text(QAccessible::Description), QString());
+}
+
+void TestAccessibility::aboutReadAsItsLines()
+{
+    QuorvelIn<> quorvel;
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
+    QVERIFY(click(windows.form1(), u"Image3"_s));
+    quorvel::windows::Form3 &about = windows.form3();
+    const QString notice = control<ClickLabel>(about, u"Label2"_s)->text();
+    const QString web = control<ClickLabel>(about, u"Label4"_s)->text();
+    QVERIFY(!notice.isEmpty() && !web.isEmpty());
+    // Its lines on screen, top to bottom, as the dialog's text.
+    QCOMPARE(accessible(&about)->text(QAccessible::Description),
+             u"Quorvel. Version 1.0. "_s + notice);
+    about.Timer1_Timer();
+    QCOMPARE(accessible(&about)->text(QAccessible::Description), u"Quorvel. Version 1.0. "_s + web);
+    // Each caption labels the dialog, so it is not read a second time on its own.
+    for (const char *name : {"Label3", "Label1", "Label2", "Label4"}) {
+        const auto relations = accessible(control<ClickLabel>(about, QString::fromLatin1(name)))
+                                   ->relations(QAccessible::Label);
+        QCOMPARE(relations.size(), 1);
+        QCOMPARE(relations.first().first->object(), &about);
+    }
 }
 
 QTEST_MAIN(TestAccessibility)

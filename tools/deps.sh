@@ -2,7 +2,7 @@
 # Installs, with apt-get, the Debian 12 packages Quorvel needs and that are not there yet.
 #   tools/deps.sh run    what building and running Quorvel needs (its benchmarks included)
 #   tools/deps.sh test   that, plus what the test suite needs (Xvfb, validators, clang, lintian,
-#                        a window manager, a Wayland compositor, the accessibility bus)
+#                        a window manager, a Wayland compositor, the accessibility bus, Orca)
 #   tools/deps.sh bench  that of run, plus the X server and session bus the benchmarks start
 set -euo pipefail
 
@@ -31,6 +31,9 @@ test)
     packages+=(openbox weston qt6-wayland xwayland at-spi2-core python3-pyatspi dbus-daemon)
     # dbus-launch, which libdbus runs where there is no session bus: a test starts Quorvel so.
     packages+=(dbus-x11)
+    # Orca speaking the program, keys typed with xdotool; its speech server, speech-dispatcher,
+    # writes to a file through its generic module, its sound to libao's null device.
+    packages+=(orca speech-dispatcher speech-dispatcher-audio-plugins libao4 xdotool)
     ;;
 bench) packages+=(xvfb dbus-daemon) ;;
 esac

@@ -21,21 +21,23 @@ namespace quorvel::windows {
 
 namespace {
 
-// Screen readers hear each of the three as a window, not as a pane of something else.
+// Screen readers hear each of the three as a window or a dialog, not as a pane of something else.
 QAccessibleInterface *accessibleForm(const QString &className, QObject *object)
 {
     if (className == QLatin1StringView(Form::staticMetaObject.className())
         && object->isWidgetType())
-        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+        return new QAccessibleWidget(static_cast<Form *>(object),
+                                     static_cast<Form *>(object)->accessibleRole());
     return nullptr;
 }
 
 } // namespace
 
 Form::Form(WindowSet &windows, const QString &name, const QString &title, QSize clientTwips,
-           QColor background)
+           QColor background, QAccessible::Role role)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint)
     , m_windows(windows)
+    , m_role(role)
 {
     static const bool accessible = (QAccessible::installFactory(accessibleForm), true);
     Q_UNUSED(accessible);

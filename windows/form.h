@@ -4,6 +4,7 @@
 
 #include "runtime/messages.h"
 
+#include <QAccessible>
 #include <QColor>
 #include <QPalette>
 #include <QWidget>
@@ -30,9 +31,12 @@ class Form : public QWidget {
     Q_OBJECT
 public:
     // `name` is the window's name in code ("Form1"), `title` what a screen reader calls it: the
-    // windows have no caption to show it.
+    // windows have no caption to show it. `role` is what a screen reader takes it for: a window,
+    // or a dialog, whose text it reads out as the window comes up.
     Form(WindowSet &windows, const QString &name, const QString &title, QSize clientTwips,
-         QColor background);
+         QColor background, QAccessible::Role role = QAccessible::Window);
+
+    QAccessible::Role accessibleRole() const { return m_role; }
 
     // Runs once, right after the window and its controls are built.
     virtual void Form_Load() {}
@@ -65,6 +69,8 @@ protected:
     WindowSet &m_windows;
 
 private:
+    QAccessible::Role m_role;
+
     // The first of the window faces in which every caption, label and button text is whole
     // (not cut, not wrapped more than the layout means), for the window and its controls.
     void fitCaptions();

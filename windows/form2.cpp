@@ -51,6 +51,7 @@ Form2::Form2(WindowSet &windows)
     , m_file1(new controls::FileListBox(this))
     , m_command1(new controls::CommandButton(QStringLiteral("Update"), this))
     , m_command3(new controls::CommandButton(QStringLiteral("Return to Quorvel"), this))
+    , m_told(new controls::Announcement(this))
 {
     m_label3->setObjectName(QStringLiteral("Label3"));
     m_label3->setFont(defaultFont(9.75));
@@ -123,6 +124,14 @@ void Form2::paintEvent(QPaintEvent *event)
     QPainter(this).drawPixmap(0, 0, m_texture);
 }
 
+void Form2::hideEvent(QHideEvent *event)
+{
+    Form::hideEvent(event);
+    // What was told is of this visit: shown again, the window must not tell it again.
+    m_told->clear();
+    m_command1->setAccessibleDescription(QString());
+}
+
 void Form2::Drive1_Change()
 {
     const QString drive = m_drive1->drive();
@@ -149,6 +158,9 @@ void Form2::Dir1_Change()
     m_file1->setPattern(QString::fromUtf16(GameExecutable));
     m_file1->setPath(m_dir1->path());
     m_windows.values().DukePath = m_dir1->path();
+    // The folder list says which folder is open; a saved folder is no longer the one shown.
+    m_command1->setAccessibleDescription(QString());
+    m_told->say(m_dir1->accessibleDescription());
     // On Linux the directory list can walk from one volume to another.
     m_drive1->selectDriveOf(m_dir1->path());
 }
@@ -184,9 +196,12 @@ void Form2::Command1_Click()
         return;
     }
     m_text1->setText(runtime::displayName(values.DukePath));
-    // A saved folder shows only in the path box; a screen reader hears it from the button.
-    m_command1->setAccessibleDescription(
-        tr("Saved: the game folder is %1").arg(runtime::displayName(values.DukePath)));
+    // A saved folder shows only in the path box; a screen reader hears it as it is saved, and
+    // from the button until another folder is opened or the window is left.
+    const QString told =
+        tr("Saved: the game folder is %1").arg(runtime::displayName(values.DukePath));
+    m_command1->setAccessibleDescription(told);
+    m_told->say(told);
 }
 
 void Form2::Command3_Click()

@@ -10,6 +10,7 @@ class QLabel;
 class QLineEdit;
 
 namespace quorvel::controls {
+class Announcement;
 class CommandButton;
 class DirListBox;
 class DriveListBox;
@@ -32,6 +33,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void folderFailed(const QString &folder, const QString &reason);
@@ -45,6 +47,8 @@ private:
     controls::FileListBox *m_file1;
     controls::CommandButton *m_command1;
     controls::CommandButton *m_command3;
+    // What a screen reader is told as it happens: the folder opened, the folder saved.
+    controls::Announcement *m_told;
 };
 
 } // namespace quorvel::windows

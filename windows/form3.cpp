@@ -28,7 +28,7 @@ QStringList artText(const QString &name)
 
 Form3::Form3(WindowSet &windows)
     : Form(windows, QStringLiteral("Form3"), QStringLiteral("About Quorvel"), {3360, 2490},
-           QApplication::palette().color(QPalette::Button))
+           QApplication::palette().color(QPalette::Button), QAccessible::Dialog)
     , m_image1(newLogo(Tooltip::None))
     , m_image3(newPicture(art::picture(u"about"),
                           artText(QStringLiteral("about-tooltip.txt")).value(0), Tooltip::Name))
@@ -63,6 +63,9 @@ Form3::Form3(WindowSet &windows)
     m_label4->setText(notices.value(1));
     place(m_label4, 600, 2160, 2055, 375);
 
+    for (controls::ClickLabel *label : {m_label3, m_label1, m_label2, m_label4})
+        label->setTellsOfWindow(true);
+
     connect(m_image1, &controls::ClickLabel::clicked, this, &Form3::Image1_Click);
     connect(m_image3, &controls::ClickLabel::clicked, this, &Form3::Image3_Click);
     connect(m_label1, &controls::ClickLabel::clicked, this, &Form3::Label1_Click);
@@ -84,6 +87,18 @@ void Form3::showNotice()
 {
     m_label2->setVisible(true);
     m_label4->setVisible(false);
+    tellText();
+}
+
+void Form3::tellText()
+{
+    // What a screen reader reads as the window shows: its lines on screen, top to bottom.
+    QStringList lines;
+    for (const controls::ClickLabel *label : {m_label3, m_label1, m_label2, m_label4}) {
+        if (label->isVisibleTo(this))
+            lines.append(label->text());
+    }
+    setAccessibleDescription(lines.join(QStringLiteral(". ")));
 }
 
 void Form3::hideMe()
@@ -135,6 +150,7 @@ void Form3::Timer1_Timer()
 {
     m_label2->setVisible(false);
     m_label4->setVisible(true);
+    tellText();
 }
 
 void Form3::Timer2_Timer()

@@ -34,6 +34,7 @@ protected:
 
 private:
     void showNotice();
+    void tellText();
     void hideMe();
 
     controls::ClickLabel *m_image1;
