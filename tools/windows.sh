@@ -439,10 +439,12 @@ cmake --build --preset windows -j "$(nproc)"
 
 trap 'stop_wine; stop_xvfb' EXIT
 start_xvfb
-# The suite runs four times: in a prefix with only the fonts Wine finds on this machine (the
-# Liberation fonts, which have the metrics of Windows' own), and in one with Wine's own fonts in
-# C:\windows\Fonts, each at 96 and at 144 dpi. The tests' ctest environment names
-# $build/wineprefix: a link to the prefix of the run.
+# The suite runs whole in a prefix with only the fonts Wine finds on this machine (the Liberation
+# fonts, which have the metrics of Windows' own) at 96 dpi. Its tests on Windows' own platform
+# (labelled "faces"), which see the faces and the dpi the system gives, run again at 144 dpi and
+# in a prefix with Wine's own fonts in C:\windows\Fonts, at 96 and 144 dpi; the others, offscreen
+# with fonts from a folder, would only repeat themselves there. The tests' ctest environment
+# names $build/wineprefix: a link to the prefix of the run.
 fonts=$(wine_fonts "$build/fonts-wine")
 [[ -L $build/wineprefix || ! -e $build/wineprefix ]] || rm -rf "$build/wineprefix"
 for kind in plain wine-fonts; do
@@ -454,10 +456,14 @@ for kind in plain wine-fonts; do
     fi
     for dpi in 96 144; do
         wine_dpi "$dpi"
-        echo "The suite under Wine: $kind, $dpi dpi"
+        only=()
+        if [[ $kind != plain || $dpi != 96 ]]; then
+            only=(-L faces)
+        fi
+        echo "The suite under Wine: $kind, $dpi dpi${only:+ (the tests labelled faces)}"
         # A test that hangs (a modal box nobody answers) fails after five minutes instead of
         # holding CI.
-        ctest --preset windows -j "$(nproc)" --timeout 300
+        ctest --preset windows -j "$(nproc)" --timeout 300 "${only[@]}"
         stop_wine
     done
 done
