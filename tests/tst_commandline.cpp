@@ -85,8 +85,10 @@ public:
         if (xvfb.isEmpty() || !writeAuthority(m_authority, 'k') || !writeAuthority(m_wrong, 'w'))
             return;
         // -displayfd 1: the server picks a free number and writes it to its standard output.
-        m_server.start(xvfb, {u"-displayfd"_s, u"1"_s, u"-auth"_s, m_authority, u"-nolisten"_s,
-                              u"tcp"_s, u"-screen"_s, u"0"_s, u"800x600x24"_s});
+        // -noreset: else the server starts over each time its last client goes (the checks'
+        // xwininfo), and a Quorvel that connects meanwhile is refused.
+        m_server.start(xvfb, {u"-displayfd"_s, u"1"_s, u"-auth"_s, m_authority, u"-noreset"_s,
+                              u"-nolisten"_s, u"tcp"_s, u"-screen"_s, u"0"_s, u"800x600x24"_s});
         while (m_server.waitForReadyRead(20000) && !m_server.canReadLine()) {
         }
         const QByteArray number = m_server.readLine().trimmed();
