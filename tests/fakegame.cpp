@@ -12,8 +12,12 @@
 #ifdef Q_OS_UNIX
 #  include <cerrno>
 #  include <fcntl.h>
+#  include <spawn.h>
 #  include <sys/stat.h>
+#  include <sys/wait.h>
 #  include <unistd.h>
+
+extern char **environ;
 #endif
 
 namespace {
@@ -179,4 +183,25 @@ QStringList entriesOf(const QString &folder)
 {
     return QDir(folder).entryList(
         QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+bool systemReportsFailedStart()
+{
+#ifdef Q_OS_UNIX
+    static const bool reports = [] {
+        char program[] = "/";
+        char *const argv[] = {program, nullptr};
+        pid_t child = -1;
+        if (::posix_spawn(&child, program, nullptr, nullptr, argv, environ) != 0)
+            return true;
+        // Started after all: its child is ours to wait for.
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        return false;
+    }();
+    return reports;
+#else
+    return true;
+#endif
 }

@@ -58,3 +58,13 @@ bool writeFile(const QString &path, const QByteArray &content);
 QByteArray readFile(const QString &path);
 // The names in `folder`, hidden ones too, sorted: to see that a failed save left nothing behind.
 QStringList entriesOf(const QString &folder);
+
+// Whether a start that the system refuses (a folder started as a program, say) fails here at the
+// call, as glibc's posix_spawn and Windows' CreateProcess report it. Where posix_spawn is run as a
+// plain fork and exec, as qemu-user runs it, the call succeeds for any program and the child ends
+// at once with status 127: a program that cannot be executed is then told only as a game that
+// ended at once. Asked once, by starting "/".
+bool systemReportsFailedStart();
+// The reason a test gives when it skips for that.
+inline constexpr const char NoFailedStartReported[] =
+    "this system cannot report a failed exec: posix_spawn of a non-program reports success";

@@ -241,6 +241,12 @@ void TestCleanChild::gameOutlivesQuorvel()
 
 void TestCleanChild::manyLaunchesLeaveNothingBehind()
 {
+    // Where posix_spawn cannot report a failed exec it is a plain fork and exec (qemu-user's):
+    // each child starts as a copy of this process, threads and locks as they were, and now and
+    // then one of 200 hangs there before its exec, holding its descriptor.
+    if (!systemReportsFailedStart())
+        QSKIP("this system runs posix_spawn as a plain fork and exec: of 200 children started "
+              "side by side, one may hang before its exec");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QVERIFY(installGame(dir.path(), "#!/bin/sh\nexit 0\n"));

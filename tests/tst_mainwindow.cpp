@@ -270,6 +270,8 @@ void TestMainWindow::failedLaunchSaysWhy()
     if (fault == u"no folder")
         QVERIFY(QDir(quorvel.game).removeRecursively());
     if (fault == u"not executable") {
+        if (!systemReportsFailedStart())
+            QSKIP(NoFailedStartReported);
         const QString script = QDir(quorvel.game).filePath(u"duke3d.exe"_s);
         QVERIFY(writeFile(script, "#!/bin/sh\nexec eduke32 -j \"$PWD\" \"$@\"\n"));
         QVERIFY(QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner));

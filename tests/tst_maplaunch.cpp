@@ -138,46 +138,53 @@ void TestMapLaunch::badConfiguration_data()
     // What the reason says, with {dir} for the temporary folder and {exe} for the game's path,
     // both as the player sees paths.
     QTest::addColumn<QString>("says");
-    QTest::newRow("empty game folder")
-        << QString() << QByteArray() << false << false << u"No game folder has been chosen."_s;
+    // Whether only the start itself finds the fault: the system refuses to run the game.
+    QTest::addColumn<bool>("refusedAtStart");
+    QTest::newRow("empty game folder") << QString() << QByteArray() << false << false
+                                       << u"No game folder has been chosen."_s << false;
     QTest::newRow("missing game folder") << u"gone"_s << QByteArray() << false << false
-                                         << u"The folder {dir}/gone does not exist."_s;
+                                         << u"The folder {dir}/gone does not exist."_s << false;
     QTest::newRow("game folder is a file")
-        << u"file"_s << QByteArray() << false << false << u"{dir}/file is not a folder."_s;
-    QTest::newRow("game folder under a file") << u"file/game"_s << QByteArray() << false << false
-                                              << u"The folder {dir}/file/game does not exist."_s;
-    QTest::newRow("no game in the folder")
-        << u"game"_s << QByteArray() << false << true << u"There is no duke3d.exe in {dir}/game."_s;
+        << u"file"_s << QByteArray() << false << false << u"{dir}/file is not a folder."_s << false;
+    QTest::newRow("game folder under a file")
+        << u"file/game"_s << QByteArray() << false << false
+        << u"The folder {dir}/file/game does not exist."_s << false;
+    QTest::newRow("no game in the folder") << u"game"_s << QByteArray() << false << true
+                                           << u"There is no duke3d.exe in {dir}/game."_s << false;
 #ifdef Q_OS_WIN
     QTest::newRow("game is a broken Windows program")
-        << u"game"_s << QByteArray("MZ\x90\0\3\0") << true << true
-        << u"{exe} cannot be started: "_s;
-    QTest::newRow("game is a text file")
-        << u"game"_s << QByteArray("duke3d\r\n") << true << true << u"{exe} cannot be started: "_s;
-    QTest::newRow("game is not a program") << u"game"_s
-                                           << QByteArray("\x7f"
-                                                         "ELF garbage")
-                                           << true << true << u"{exe} cannot be started: "_s;
+        << u"game"_s << QByteArray("MZ\x90\0\3\0") << true << true << u"{exe} cannot be started: "_s
+        << true;
+    QTest::newRow("game is a text file") << u"game"_s << QByteArray("duke3d\r\n") << true << true
+                                         << u"{exe} cannot be started: "_s << true;
+    QTest::newRow("game is not a program")
+        << u"game"_s
+        << QByteArray("\x7f"
+                      "ELF garbage")
+        << true << true << u"{exe} cannot be started: "_s << true;
 #else
     // The wrapper script saved without chmod +x.
-    QTest::newRow("game not executable") << u"game"_s << QByteArray("#!/bin/sh\n") << false << true
-                                         << u"{exe} is not executable. Make it so with chmod +x."_s;
+    QTest::newRow("game not executable")
+        << u"game"_s << QByteArray("#!/bin/sh\n") << false << true
+        << u"{exe} is not executable. Make it so with chmod +x."_s << true;
     QTest::newRow("game is not a program")
         << u"game"_s
         << QByteArray("\x7f"
                       "ELF garbage")
         << true << true
-        << u"{exe} cannot be started: it is not a program this system runs (Exec format error)."_s;
+        << u"{exe} cannot be started: it is not a program this system runs (Exec format error)."_s
+        << true;
     QTest::newRow("script's interpreter missing")
         << u"game"_s << QByteArray("#! /opt/nowhere/sh -e\nexit 0\n") << true << true
         << u"{exe} cannot be started: the interpreter its first line names, /opt/nowhere/sh, "
-           "does not exist."_s;
+           "does not exist."_s
+        << true;
     QTest::newRow("script with Windows line ends")
         << u"game"_s << QByteArray("#!/bin/sh\r\nexit 0\r\n") << true << true
-        << u"the interpreter its first line names, /bin/sh\\r, does not exist."_s;
+        << u"the interpreter its first line names, /bin/sh\\r, does not exist."_s << true;
 #endif
-    QTest::newRow("game is a folder")
-        << u"game"_s << QByteArray("/") << false << true << u"{exe} is a folder, not a program."_s;
+    QTest::newRow("game is a folder") << u"game"_s << QByteArray("/") << false << true
+                                      << u"{exe} is a folder, not a program."_s << false;
 }
 
 void TestMapLaunch::badConfiguration()
@@ -187,6 +194,9 @@ void TestMapLaunch::badConfiguration()
     QFETCH(bool, executable);
     QFETCH(bool, directoryChanges);
     QFETCH(QString, says);
+    QFETCH(bool, refusedAtStart);
+    if (refusedAtStart && !systemReportsFailedStart())
+        QSKIP(NoFailedStartReported);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const KeepCurrentDirectory keep;

@@ -190,8 +190,9 @@ void TestSaveFile::replacesOnlyRegularFiles()
     } else if (kind == u"device") {
         // A null device of the test's own: never the system's.
         if (::mknod(bytesOf(thing).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
-            QSKIP(qPrintable(u"cannot make a device node here (needs root): "_s
-                             + QString::fromLocal8Bit(std::strerror(errno))));
+            QSKIP(qPrintable(
+                u"cannot make a device node here (needs root, outside a user namespace): "_s
+                + QString::fromLocal8Bit(std::strerror(errno))));
     } else {
         QVERIFY(QDir().mkdir(thing));
     }

@@ -38,9 +38,10 @@ test)
 bench) packages+=(xvfb dbus-daemon) ;;
 esac
 
+source "$(dirname "$0")/packages.sh"
 missing=()
 for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    package_installed "$p" || missing+=("$p")
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 

@@ -9,9 +9,10 @@ out=$src/docs/screenshots
 bash "$src/tools/deps.sh" run
 # What only this script needs: the X server, a window manager, a way to click, a way to grab a
 # window and to read its frame.
+source "$src/tools/packages.sh"
 extra=()
 for p in xvfb xauth openbox xdotool x11-utils imagemagick; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || extra+=("$p")
+    package_installed "$p" || extra+=("$p")
 done
 if [[ ${#extra[@]} -gt 0 ]]; then
     echo "Installing: ${extra[*]}"

@@ -37,5 +37,9 @@ ctest --preset ci -j "$(nproc)"
 bash tools/asan.sh
 bash tools/fuzz.sh
 
+# The arm64 build for Raspberry Pi and other boards: cross-built, its whole suite run under
+# qemu-user, and its Debian package made.
+bash tools/arm64.sh
+
 # The Windows build: cross-built with MinGW, its suite run under Wine, the zip made and started.
 bash tools/windows.sh

@@ -16,6 +16,7 @@ src=$(cd "$(dirname "$0")/.." && pwd)
 cd "$src"
 
 triplet=x86_64-w64-mingw32
+source "$src/tools/packages.sh"
 cache_root=${QUORVEL_QT_MINGW_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quorvel}
 
 # ---------------------------------------------------------------------------------------------
@@ -27,7 +28,7 @@ install_packages() {
                     fonts-liberation)
     local missing=() p
     for p in "${packages[@]}"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+        package_installed "$p" || missing+=("$p")
     done
     [[ ${#missing[@]} -eq 0 ]] && return 0
     echo "Installing: ${missing[*]}"
@@ -87,40 +88,20 @@ qt_dir() {
     echo "$cache_root/qt-mingw-${qt_version//[^A-Za-z0-9.+-]/_}-$key"
 }
 
-# Runs apt-get with a source list of our own: a deb-src line for the mirror this machine takes
-# qt6-base-dev from, read from its own configuration. The system's apt configuration is left as
-# it is.
-private_apt() {
-    local apt_dir=$1; shift
-    apt-get -o Dir::Etc::SourceList="$apt_dir/sources.list" -o Dir::Etc::SourceParts="$apt_dir/none" \
-            -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache" \
-            -o APT::Sandbox::User="$(id -un)" -o Debug::NoLocking=1 "$@"
-}
-
+# Fetches Debian's qt6-base source of the installed version into `$1`, with a source list of our
+# own: a deb-src line for the mirror this machine takes qt6-base-dev from. The system's apt
+# configuration is left as it is.
 fetch_qt_source() {
     local work=$1 apt_dir=$1/apt
-    mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/none"
-    # "500 <uri> <suite>/<component> <arch> Packages" for the installed version.
-    local line uri suite component
-    line=$(apt-cache policy qt6-base-dev | awk '/^ \*\*\*/ {found=1; next} found && $2 ~ /:\/\// {print; exit}')
-    [[ -n $line ]] || { echo "No mirror found for qt6-base-dev in apt's configuration" >&2; exit 1; }
-    read -r _ uri suite _ <<<"$line"
-    component=${suite#*/}
-    suite=${suite%%/*}
-    # The key that signs that mirror, where the system's deb822 sources name one.
-    local keyring options=
-    keyring=$(awk -v uri="$uri" '
-        /^URIs:/ { hit = 0; for (i = 2; i <= NF; i++) if ($i == uri) hit = 1 }
-        /^Signed-By:/ && hit { print $2; exit }
-        /^$/ { hit = 0 }' /etc/apt/sources.list.d/*.sources 2>/dev/null || true)
-    [[ -n $keyring && -f $keyring ]] && options="[signed-by=$keyring] "
-    echo "deb-src $options$uri $suite $component" >"$apt_dir/sources.list"
+    mkdir -p "$apt_dir"
+    mirror_source deb-src "qt6-base-dev:$(dpkg --print-architecture)" >"$apt_dir/sources.list" || exit 1
     private_apt "$apt_dir" update -qq
     (cd "$work" && private_apt "$apt_dir" source -qq "qt6-base=$qt_version" >/dev/null)
 }
 
 build_qt() {
-    qt_version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev)
+    qt_version=$(package_version qt6-base-dev source:Version)
+    [[ -n $qt_version ]] || { echo "qt6-base-dev is not installed" >&2; exit 1; }
     local dest
     dest=$(qt_dir)
     if [[ -f $dest/.complete ]]; then
@@ -209,12 +190,16 @@ crlf() {
     sed 's/\r$//; s/$/\r/' "$1" >"$2"
 }
 
-# The Debian package a file of the build comes from, and its version: "name version".
+# The Debian package a file of the build comes from, and its version: "name version". dpkg -S
+# says "name:arch: file" for a package installed for more than one architecture; the version is
+# that of the architecture named.
 package_of() {
-    local package
-    package=$(dpkg -S "$(realpath "$1")" 2>/dev/null | head -n1 | cut -d: -f1)
+    local owner package
+    owner=$(dpkg -S "$(realpath "$1")" 2>/dev/null | head -n1)
+    owner=${owner%%: *}
+    package=${owner%%:*}
     [[ -n $package ]] || { echo "No Debian package holds $1" >&2; exit 1; }
-    echo "$package $(dpkg-query -W -f='${Version}' "$package")"
+    echo "$package $(dpkg-query -W -f='${Version}' "$owner")"
 }
 
 # CONTENTS.txt and licenses/ in the zip folder `$1`: every file the zip holds, its version and
@@ -223,7 +208,7 @@ package_of() {
 write_contents() {
     local stage=$1 qt_version qt runtime runtime_version winpthreads
     # The version build_qt built, the host's own (it runs in a subshell of its own).
-    qt_version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev)
+    qt_version=$(package_version qt6-base-dev source:Version)
     qt=${qt_version%%+*}
     runtime=$(package_of "$("$triplet-g++-posix" -print-file-name=libstdc++-6.dll)")
     winpthreads=$(package_of "$("$triplet-g++-posix" -print-file-name=libwinpthread-1.dll)")
@@ -460,10 +445,12 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 
 trap 'stop_wine; stop_xvfb' EXIT
 start_xvfb
-# The suite runs four times: in a prefix with only the fonts Wine finds on this machine (the
-# Liberation fonts, which have the metrics of Windows' own), and in one with Wine's own fonts in
-# C:\windows\Fonts, each at 96 and at 144 dpi. The tests' ctest environment names
-# $build/wineprefix: a link to the prefix of the run.
+# The suite runs whole in a prefix with only the fonts Wine finds on this machine (the Liberation
+# fonts, which have the metrics of Windows' own) at 96 dpi. Its tests on Windows' own platform
+# (labelled "faces"), which see the faces and the dpi the system gives, run again at 144 dpi and
+# in a prefix with Wine's own fonts in C:\windows\Fonts, at 96 and 144 dpi; the others, offscreen
+# with fonts from a folder, would only repeat themselves there. The tests' ctest environment
+# names $build/wineprefix: a link to the prefix of the run.
 fonts=$(wine_fonts "$build/fonts-wine")
 [[ -L $build/wineprefix || ! -e $build/wineprefix ]] || rm -rf "$build/wineprefix"
 for kind in plain wine-fonts; do
@@ -475,10 +462,14 @@ for kind in plain wine-fonts; do
     fi
     for dpi in 96 144; do
         wine_dpi "$dpi"
-        echo "The suite under Wine: $kind, $dpi dpi"
+        only=()
+        if [[ $kind != plain || $dpi != 96 ]]; then
+            only=(-L faces)
+        fi
+        echo "The suite under Wine: $kind, $dpi dpi${only:+ (the tests labelled faces)}"
         # A test that hangs (a modal box nobody answers) fails after five minutes instead of
         # holding CI.
-        ctest --preset windows -j "$(nproc)" --timeout 300
+        ctest --preset windows -j "$(nproc)" --timeout 300 "${only[@]}"
         stop_wine
     done
 done
