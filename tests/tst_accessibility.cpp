@@ -303,7 +303,7 @@ void TestAccessibility::toldNoLongerOnceLeft()
     QTest::keyClick(dirs, Qt::Key_Return);
     QVERIFY(told->isVisible());
     QCOMPARE(accessible(told)->text(QAccessible::Name), u"Open folder: "_s + game);
-    QVERIFY(exe->selectFileName(u"duke3d.exe"_s));
+    QVERIFY(selectLine(exe, u"duke3d.exe"_s));
     QTest::mouseClick(update, Qt::LeftButton);
     QVERIFY(told->isVisible());
     QCOMPARE(accessible(told)->text(QAccessible::Name), u"Saved: the game folder is "_s + game);
@@ -317,7 +317,7 @@ void TestAccessibility::toldNoLongerOnceLeft()
     // Saved again, then the window left and shown again: nothing told from before.
     QVERIFY(selectLine(dirs, u"Duke 3D"_s));
     QTest::keyClick(dirs, Qt::Key_Return);
-    QVERIFY(exe->selectFileName(u"duke3d.exe"_s));
+    QVERIFY(selectLine(exe, u"duke3d.exe"_s));
     QTest::mouseClick(update, Qt::LeftButton);
     QVERIFY(click(windows.form2(), u"Command3"_s));
     QVERIFY(click(windows.form1(), u"Image1"_s));
