@@ -89,43 +89,25 @@ int roomForTitle(const QMessageBox &box, int titleBar)
 
 // Where Qt draws the frame itself (Wayland), it draws the title at 14 pixels, centred across the
 // whole width, and cuts it where the three buttons on the right begin, each about as wide as the
-// bar is high: their room is wanted on both sides. The bar's height is known once the frame is
-// there, when the box is first exposed; then the box is widened if need be.
-class WaylandTitleRoom final : public QObject {
-public:
-    explicit WaylandTitleRoom(QMessageBox &box)
-        : QObject(&box)
-        , m_box(box)
-    {
-        box.winId();
-        if (QWindow *window = box.windowHandle())
-            window->installEventFilter(this);
+// bar is high: their room is wanted on both sides. The frame, and so the bar's height, comes with
+// the box's first showing: the box is shown and its title's room widened before its first frame
+// is drawn.
+void showWideForWaylandTitle(QMessageBox &box, QSpacerItem &titleRoom)
+{
+    // Modal as exec() would make it, which it cannot once the box is up.
+    box.setWindowModality(Qt::ApplicationModal);
+    box.show();
+    const int titleBar = box.windowHandle()->frameMargins().top();
+    QFont decoration = box.font();
+    decoration.setPixelSize(14);
+    const int wanted = std::max(roomForTitle(box, titleBar),
+                                QFontMetrics(decoration).horizontalAdvance(box.windowTitle())
+                                    + 2 * 3 * titleBar);
+    if (titleRoom.sizeHint().width() < wanted) {
+        titleRoom.changeSize(wanted, 0);
+        box.layout()->invalidate();
     }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Expose) {
-            const auto *window = static_cast<QWindow *>(watched);
-            const int titleBar = window->frameMargins().top();
-            if (titleBar > 0) {
-                QFont decoration = m_box.font();
-                decoration.setPixelSize(14);
-                const int wanted = std::max(
-                    roomForTitle(m_box, titleBar),
-                    QFontMetrics(decoration).horizontalAdvance(m_box.windowTitle())
-                        + 2 * 3 * titleBar);
-                watched->removeEventFilter(this);
-                if (m_box.width() < wanted)
-                    m_box.setFixedWidth(wanted);
-            }
-        }
-        return false;
-    }
-
-private:
-    QMessageBox &m_box;
-};
+}
 
 // Some window managers (openbox) give every dialog a minimise button, whatever its hints say.
 // A modal box minimised leaves the player an empty screen, as its window goes with it: the box
@@ -189,11 +171,12 @@ void SystemMessageBoxes::show(QWidget *parent, const QString &text, const QStrin
     if (!detail.isEmpty())
         box.setInformativeText(Qt::convertFromPlainText(breakablePaths(detail)));
     const int titleBar = box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
-    if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
-        grid->addItem(new QSpacerItem(roomForTitle(box, titleBar), 0), grid->rowCount(), 0, 1,
-                      grid->columnCount());
-    if (QGuiApplication::platformName() == u"wayland")
-        new WaylandTitleRoom(box);
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout())) {
+        auto *titleRoom = new QSpacerItem(roomForTitle(box, titleBar), 0);
+        grid->addItem(titleRoom, grid->rowCount(), 0, 1, grid->columnCount());
+        if (QGuiApplication::platformName() == u"wayland")
+            showWideForWaylandTitle(box, *titleRoom);
+    }
     box.exec();
 }
 
