@@ -45,9 +45,10 @@ public:
 
 // The real one. The program gets its window maximized where the platform lets us ask for it,
 // inherits standard input and output and no other descriptor, and is never left as a zombie of
-// ours. On Unix its standard error goes to a file with no name, which only we and the game can
-// reach: no pipe, whose writer would die or block once we are gone. Its first few kilobytes are
-// read when the game ends early.
+// ours. On Unix what it writes on its standard error passes through a file of ours in memory of
+// a fixed size (about 1 MiB) to our own standard error, the terminal we were started from: never
+// a pipe, whose writer would die or block once we are gone. Its first few kilobytes are kept for
+// a game that ends early.
 class SystemProcessStarter final : public ProcessStarter {
 public:
     SystemProcessStarter();
