@@ -6,7 +6,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPromise>
 #include <QScrollBar>
+#include <QThreadPool>
 
 #include <utility>
 
@@ -48,6 +50,17 @@ FileListBox::FileListBox(QWidget *parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTextElideMode(Qt::ElideRight);
+    connect(&m_listing, &QFutureWatcherBase::finished, this, [this] {
+        if (m_listing.isCanceled() || m_listing.future().resultCount() == 0)
+            return;
+        m_pending = false;
+        const FolderListing listing = m_listing.result();
+        if (listing.ok)
+            relist(m_listingFolder, listing);
+        else
+            m_model.setNames({});
+        emit listed(m_listingFolder, listing.ok, listing.error);
+    });
 }
 
 void FileListBox::setPattern(const QString &pattern)
@@ -70,6 +83,19 @@ bool FileListBox::setPath(const QString &folder, QString *error)
     }
     relist(folder, listing);
     return true;
+}
+
+void FileListBox::listInBackground(const QString &folder)
+{
+    auto promise = std::make_shared<QPromise<FolderListing>>();
+    m_listingFolder = folder;
+    m_pending = true;
+    m_listing.setFuture(promise->future());
+    QThreadPool::globalInstance()->start([promise, folder, pattern = m_pattern] {
+        promise->start();
+        promise->addResult(listFiles(folder, pattern));
+        promise->finish();
+    });
 }
 
 void FileListBox::relist(const QString &folder, const FolderListing &listing)
