@@ -433,8 +433,8 @@ public:
     struct Game {
         pid_t pid;
         Clock::time_point started;
-        int errors; // its standard error, or -1
-        QString program;
+        int errors;      // its standard error, or -1
+        QString program; // as started; named as the player sees it only if it is told
         std::shared_ptr<SystemProcessStarter::Listener> listener;
         off_t copied = 0;
         QByteArray head = {}; // the start of its error output
@@ -500,7 +500,8 @@ private:
         if (QString failure = failureOf(status);
             waited == game.pid && endedEarly(game.started) && !failure.isEmpty())
             SystemProcessStarter::Listener::tell(
-                game.listener, {game.program, std::move(failure), errorOutputIn(game.head)});
+                game.listener,
+                {shownProgram(game.program), std::move(failure), errorOutputIn(game.head)});
         if (game.errors >= 0)
             ::close(game.errors);
         return true;
@@ -621,8 +622,7 @@ StartResult SystemProcessStarter::startDetached(const QString &program,
                                         attributes.get(), argv.data(), environ)) {
         return {false, startProblem(absolute, *programName, error)};
     }
-    Watcher::instance().add(
-        {game, Clock::now(), errorOutput.release(), shownProgram(absolute), m_listener});
+    Watcher::instance().add({game, Clock::now(), errorOutput.release(), absolute, m_listener});
     return {true, {}};
 }
 
