@@ -301,6 +301,7 @@ double longestGapWhileListing(MainWindow &main, bool inBackground)
         longest = std::max(longest, now - last);
         last = now;
     };
+    QCoreApplication::processEvents();
     QTimer timer;
     timer.setTimerType(Qt::PreciseTimer);
     timer.setInterval(1);
@@ -746,6 +747,9 @@ int main(int argc, char *argv[])
         int counted[3] = {0, 0, 0};
         auto times = interleaved(runs, {
                                            [&] {
+                                               // What the other rows left for the event loop
+                                               // (the QListWidget's layout) is not ours.
+                                               QCoreApplication::processEvents();
                                                const long long start = nowNs();
                                                main.windows.form1().Form_Activate();
                                                while (main.list->isListing())

@@ -54,7 +54,7 @@ FileListBox::FileListBox(QWidget *parent)
         if (m_listing.isCanceled() || m_listing.future().resultCount() == 0)
             return;
         m_pending = false;
-        const FolderListing listing = m_listing.result();
+        const FolderListing listing = m_listing.future().takeResult();
         if (listing.ok)
             relist(m_listingFolder, listing);
         else

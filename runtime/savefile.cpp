@@ -13,6 +13,7 @@
 #else
 #  include <QFile>
 #  include <QMap>
+#  include <QScopeGuard>
 
 #  include <cerrno>
 #  include <chrono>
@@ -119,15 +120,6 @@ WriteResult notAFile(mode_t mode)
                                                         : "not a regular file";
     return {false, QStringLiteral("It is %1, not a file").arg(QLatin1StringView(kind))};
 }
-
-struct Descriptor {
-    int fd = -1;
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
 
 // The file `path` names once the links on the way are followed, as many as opening it for
 // reading follows (the system's limit, 40): the link stays, the file it leads to is saved.
@@ -315,24 +307,26 @@ WriteResult writeLines(const QString &path, const QStringList &lines)
     struct stat old;
     if (::stat(target.constData(), &old) == 0 && !S_ISREG(old.st_mode))
         return notAFile(old.st_mode);
-    const Descriptor lock{lockFile(target, error)};
-    if (lock.fd < 0 && error == EWOULDBLOCK)
+    const int lock = lockFile(target, error);
+    const auto unlock = qScopeGuard([lock] {
+        if (lock >= 0)
+            ::close(lock);
+    });
+    if (lock < 0 && error == EWOULDBLOCK)
         return {false, QStringLiteral("another program holds quorvel.ini and did not let go of it "
                                       "within a few seconds; nothing was written")};
-    if (lock.fd < 0 && error != ENOENT)
+    if (lock < 0 && error != ENOENT)
         return failure(error);
-    const bool exists = lock.fd >= 0 && ::fstat(lock.fd, &old) == 0;
+    const bool exists = lock >= 0 && ::fstat(lock, &old) == 0;
 
     QByteArray bytes;
     for (const QString &line : lines)
         bytes += encodeText(line) + "\r\n";
     // Other hard links would keep the old file while this name got a new one.
-    if (exists && old.st_nlink > 1)
-        return writeInPlace(target, bytes);
-    if (std::optional<WriteResult> replaced = replace(target, bytes, exists ? &old : nullptr,
-                                                      lock.fd))
-        return *replaced;
-    return writeInPlace(target, bytes);
+    std::optional<WriteResult> replaced;
+    if (!exists || old.st_nlink == 1)
+        replaced = replace(target, bytes, exists ? &old : nullptr, lock);
+    return replaced ? *replaced : writeInPlace(target, bytes);
 }
 
 #endif
