@@ -168,9 +168,8 @@ int lockFile(const QByteArray &target, int &error)
             return -1;
         }
         while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            error = errno;
-            if ((error != EWOULDBLOCK && error != EINTR)
-                || std::chrono::steady_clock::now() > deadline) {
+            error = errno == EINTR ? EWOULDBLOCK : errno;
+            if (error != EWOULDBLOCK || std::chrono::steady_clock::now() > deadline) {
                 ::close(fd);
                 return -1;
             }
