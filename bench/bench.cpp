@@ -13,8 +13,9 @@
 // Then, offscreen, the figures measured inside the programs:
 // 1. Start-up: process start to the end of the main window's first frame with 1,000 maps listed
 //    (bench_quorvel: Quorvel's own main) against bench_minimal, and the peak RSS of each.
-// 2. Re-listing: one activation of the main window (Form1::Form_Activate) with its list repainted,
-//    against a plain readdir loop with a case-insensitive ".map" test, over the same folder.
+// 2. Re-listing: one activation of the main window (Form1::Form_Activate) until its new lines are
+//    painted, against a plain readdir loop with a case-insensitive ".map" test, over the same
+//    folder; and with 500,000 maps, the longest gap in the event loop meanwhile against 100 ms.
 // 3. Launch: Form1::Command1_Click on a selected map until the game has been started, against
 //    posix_spawn of the same program with the same arguments in the same folder.
 // 4. Pictures: the main window's pictures from the pixels in the resources, against the same
@@ -35,6 +36,7 @@
 #include <QImageReader>
 #include <QListWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
@@ -287,6 +289,37 @@ std::vector<std::vector<double>> interleaved(int runs,
         }
     }
     return times;
+}
+
+// Lists the main window's maps again as an activation does, until the new lines are painted;
+// with `inBackground` false, the folder is read on this thread, as it was before. The longest
+// the event loop went meanwhile without running a timer due every millisecond, in ms: how long
+// the window could have left a key or a click unanswered.
+double longestGapWhileListing(MainWindow &main, bool inBackground)
+{
+    long long last = 0, longest = 0;
+    const auto tick = [&] {
+        const long long now = nowNs();
+        longest = std::max(longest, now - last);
+        last = now;
+    };
+    QCoreApplication::processEvents();
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setInterval(1);
+    QObject::connect(&timer, &QTimer::timeout, tick);
+    timer.start();
+    last = nowNs();
+    if (inBackground)
+        main.windows.form1().Form_Activate();
+    else
+        main.list->setPath(main.list->path());
+    tick();
+    while (main.list->isListing())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    main.list->repaint();
+    tick();
+    return double(longest) / 1e6;
 }
 
 struct Row {
@@ -716,8 +749,14 @@ int main(int argc, char *argv[])
         int counted[3] = {0, 0, 0};
         auto times = interleaved(runs, {
                                            [&] {
+                                               // What the other rows left for the event loop
+                                               // (the QListWidget's layout) is not ours.
+                                               QCoreApplication::processEvents();
                                                const long long start = nowNs();
                                                main.windows.form1().Form_Activate();
+                                               while (main.list->isListing())
+                                                   QCoreApplication::processEvents(
+                                                       QEventLoop::WaitForMoreEvents);
                                                main.list->repaint();
                                                const double ms = double(nowNs() - start) / 1e6;
                                                counted[0] = int(main.list->fileNames().size());
@@ -753,6 +792,27 @@ int main(int argc, char *argv[])
                          median(times[1]), "ms", 0});
     }
 
+    // The window answering while 500,000 maps are listed again: the longest gap in its event
+    // loop against the 100 ms a player may wait, beside the same listing on the window's thread.
+    if (wanted("re-list")) {
+        std::fprintf(stderr, "re-listing 500,000 maps, watching the event loop...\n");
+        const StartDir dir(500000, 0);
+        MainWindow main(dir, noProcesses);
+        const QStringList first = main.list->fileNames();
+        auto gaps = interleaved(runs, {
+                                          [&] { return longestGapWhileListing(main, true); },
+                                          [&] { return longestGapWhileListing(main, false); },
+                                      });
+        if (main.list->fileNames() != first || first.size() != 500000)
+            fail("listing 500,000 maps again did not end with the same list");
+        if (main.list->fileName().isEmpty())
+            fail("the re-list lost the selection");
+        table.push_back(
+            {"longest unanswered, re-list of 500,000 maps", median(gaps[0]), 100.0, "ms", 1.0});
+        table.push_back(
+            {"  reference: read on the window's thread", median(gaps[1]), 100.0, "ms", 0});
+    }
+
     if (!xTable.empty()) {
         printXTable(xTable, runs);
         std::printf(
@@ -772,6 +832,8 @@ int main(int argc, char *argv[])
         "game with the same arguments in its folder. Re-list goal: 3x at 100,000 entries and\n"
         "never over 5x. Reference rows: a naive QDir::entryList (sorted) into a QListWidget;\n"
         "the double start with fork() that Quorvel made before posix_spawn, without its checks.\n"
+        "Longest unanswered: the longest gap between ticks of a 1 ms timer from the activation\n"
+        "to the new lines painted, against the 100 ms a player may wait (the floor column).\n"
         "Pictures: the title, the logo and both icons, from the resources' pixels as Quorvel\n"
         "shows them, against PNG decoded by Qt's PNG reader alone (the floor column).\n");
     return 0;

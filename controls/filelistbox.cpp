@@ -6,7 +6,9 @@
 
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPromise>
 #include <QScrollBar>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -45,6 +47,17 @@ FileListBox::FileListBox(QWidget *parent)
     setItemDelegate(new CutTextDelegate(this));
     // A line at a time, so the scroll bar's value is the first line shown.
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    connect(&m_listing, &QFutureWatcherBase::finished, this, [this] {
+        if (m_listing.isCanceled() || m_listing.future().resultCount() == 0)
+            return;
+        m_pending = false;
+        const FolderListing listing = m_listing.future().takeResult();
+        if (listing.ok)
+            relist(m_listingFolder, listing);
+        else
+            m_model.setNames({});
+        emit listed(m_listingFolder, listing.ok, listing.error);
+    });
 }
 
 void FileListBox::setPattern(const QString &pattern)
@@ -67,6 +80,19 @@ bool FileListBox::setPath(const QString &folder, QString *error)
     }
     relist(folder, listing);
     return true;
+}
+
+void FileListBox::listInBackground(const QString &folder)
+{
+    auto promise = std::make_shared<QPromise<FolderListing>>();
+    m_listingFolder = folder;
+    m_pending = true;
+    m_listing.setFuture(promise->future());
+    QThreadPool::globalInstance()->start([promise, folder, pattern = m_pattern] {
+        promise->start();
+        promise->addResult(listFiles(folder, pattern));
+        promise->finish();
+    });
 }
 
 void FileListBox::relist(const QString &folder, const FolderListing &listing)

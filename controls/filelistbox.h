@@ -7,6 +7,7 @@
 #include "runtime/listing.h"
 
 #include <QAbstractListModel>
+#include <QFutureWatcher>
 #include <QStringList>
 
 namespace quorvel::controls {
@@ -40,6 +41,12 @@ public:
     // and the system's reason is returned through `error`.
     bool setPath(const QString &folder, QString *error = nullptr);
     QString path() const { return m_path; }
+    // Lists `folder` afresh as setPath() does, but reads it on another thread: the lines stay as
+    // they are, and answer, until it has been read, then change as setPath() changes them and
+    // listed() says so. A folder of half a million maps takes seconds to read, and the window
+    // must answer meanwhile. Another listing started before it ends takes its place.
+    void listInBackground(const QString &folder);
+    bool isListing() const { return m_pending; }
 
     // The selected name without its folder, or "" when nothing is selected: the line the
     // keyboard is on (the focus mark) does not count unless it is selected.
@@ -59,6 +66,10 @@ public:
     // What line `row` shows.
     QString lineText(int row) const;
 
+signals:
+    // A listing in the background has ended: `folder` is listed, or could not be (`error`).
+    void listed(const QString &folder, bool ok, const QString &error);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -68,6 +79,9 @@ private:
     void relist(const QString &folder, const runtime::FolderListing &listing);
 
     FileNameModel m_model;
+    QFutureWatcher<runtime::FolderListing> m_listing;
+    QString m_listingFolder;
+    bool m_pending = false; // a listing in the background, not yet shown
     runtime::Wildcard m_pattern;
     QString m_path;
     QString m_placeholder;

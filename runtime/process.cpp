@@ -24,12 +24,16 @@
 #else
 #  include <QByteArray>
 
+#  include <algorithm>
+#  include <condition_variable>
+#  include <iterator>
 #  include <vector>
 
 #  include <cerrno>
 #  include <csignal>
 #  include <fcntl.h>
 #  include <spawn.h>
+#  include <sys/mman.h>
 #  include <sys/stat.h>
 #  include <sys/types.h>
 #  include <sys/wait.h>
@@ -296,54 +300,46 @@ private:
     bool m_ok = false;
 };
 
-// A file with no name, for the game's standard error: made unnamed in the folder for temporary
-// files, or made there and unlinked at once. Only we and the game hold it, it never fills up
-// like a pipe, and it goes when the last of us closes it. -1 when none can be made; then the
-// game shares our standard error.
-int unnamedFile()
+// What a game writes on its standard error goes to a file of our own in memory, of a fixed size
+// (ErrorRoom), and from there to ours, the terminal Quorvel was started from: the watcher copies
+// it as it comes and then starts the file over. A game that writes faster than that, or goes on
+// once we are gone, finds the file full and its writes fail; it is neither blocked nor killed,
+// as it would be by a pipe. The first few kilobytes are kept for the box of a game that ended at
+// once. -1 when no such file can be made; then the game shares our standard error.
+constexpr off_t ErrorRoom = 1024 * 1024;
+
+int errorFile()
 {
-    QByteArray folder = qgetenv("TMPDIR");
-    if (folder.isEmpty() || folder.front() != '/')
-        folder = "/tmp";
-    int fd = -1;
-#  ifdef O_TMPFILE
-    fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-#  endif
-    if (fd < 0) {
-        QByteArray name = folder + "/quorvel-game-XXXXXX";
-        fd = ::mkostemp(name.data(), O_CLOEXEC);
-        if (fd < 0)
-            return -1;
-        ::unlink(name.constData());
+#  ifdef MFD_ALLOW_SEALING
+    const int fd = ::memfd_create("quorvel-game-errors", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0)
+        return -1;
+    if (::ftruncate(fd, ErrorRoom) != 0
+        || ::fcntl(fd, F_ADD_SEALS, F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL) != 0) {
+        ::close(fd);
+        return -1;
     }
     // Where our own standard error is closed the file may have got its number: the game's copy
     // is made by number, and a copy onto itself would keep its close-on-exec flag.
-    if (fd <= STDERR_FILENO) {
-        const int above = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-        ::close(fd);
-        fd = above;
-    }
-    return fd;
+    if (fd > STDERR_FILENO)
+        return fd;
+    const int above = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    ::close(fd);
+    return above;
+#  else
+    return -1;
+#  endif
 }
 
-// The start of what the game wrote on its standard error: a few kilobytes, as text.
-QString errorOutputIn(int file)
+// The start of what the game wrote on its standard error, as the box shows it: a few kilobytes
+// and at most a screenful, its names and controls masked as names are.
+constexpr qsizetype ErrorOutputKept = 4096;
+
+QString errorOutputIn(QByteArray bytes)
 {
-    constexpr qsizetype Kept = 4096;
-    QByteArray bytes(Kept + 1, Qt::Uninitialized);
-    qsizetype got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::pread(file, bytes.data() + got, size_t(bytes.size() - got), off_t(got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += n;
-    }
-    bytes.truncate(got);
-    bool more = bytes.size() > Kept;
+    bool more = bytes.size() > ErrorOutputKept;
     if (more)
-        bytes.truncate(Kept);
+        bytes.truncate(ErrorOutputKept);
     // A message box has room for a screenful, not for a whole backtrace.
     constexpr int Lines = 20;
     qsizetype end = -1;
@@ -356,7 +352,7 @@ QString errorOutputIn(int file)
         bytes.truncate(end);
         more = true;
     }
-    QString text = QString::fromLocal8Bit(bytes).trimmed();
+    QString text = displayName(decodeName(bytes.trimmed()));
     if (more)
         text += QStringLiteral("\n…");
     return text;
@@ -429,6 +425,126 @@ QString startProblem(const QString &program, const QByteArray &name, int error)
     return QStringLiteral("%1 cannot be started: %2.").arg(shown, qt_error_string(error));
 }
 
+// One thread of ours watches every game started: it waits for each, or it would stay a zombie
+// of ours once it ends, copies what it writes on its standard error to ours, and tells of one
+// that ended early. It touches nothing of ours but the listeners; after we exit, init takes the
+// games over and we are out of their way.
+class Watcher {
+public:
+    struct Game {
+        pid_t pid;
+        Clock::time_point started;
+        int errors;      // its standard error, or -1
+        QString program; // as started; named as the player sees it only if it is told
+        std::shared_ptr<SystemProcessStarter::Listener> listener;
+        off_t copied = 0;
+        QByteArray head = {}; // the start of its error output
+    };
+
+    // Made once and never destroyed: its thread may be waiting in it as we exit.
+    static Watcher &instance()
+    {
+        static Watcher *const watcher = new Watcher;
+        return *watcher;
+    }
+
+    void add(Game game)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_running) {
+            try {
+                std::thread([this] { run(); }).detach();
+                m_running = true;
+            } catch (const std::system_error &) {
+                // No thread to spare: the game runs all the same, and once it ends it stays a
+                // zombie until we exit.
+                if (game.errors >= 0)
+                    ::close(game.errors);
+                return;
+            }
+        }
+        m_games.push_back(std::move(game));
+        m_wake.notify_one();
+    }
+
+private:
+    void run()
+    {
+        // Our standard error may be a pipe whose reader is gone: that fails a copy, nothing more.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        ::pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+        std::vector<Game> games;
+        for (;;) {
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [&] { return !m_games.empty() || !games.empty(); });
+                std::move(m_games.begin(), m_games.end(), std::back_inserter(games));
+                m_games.clear();
+            }
+            std::erase_if(games, [](Game &game) { return watch(game); });
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+
+    // Copies what `game` wrote since the last look; true once it has ended and is told of.
+    static bool watch(Game &game)
+    {
+        int status = 0;
+        const pid_t waited = ::waitpid(game.pid, &status, WNOHANG);
+        const bool ended = waited == game.pid || (waited < 0 && errno != EINTR);
+        if (game.errors >= 0)
+            copyErrors(game);
+        if (!ended)
+            return false;
+        if (QString failure = failureOf(status);
+            waited == game.pid && endedEarly(game.started) && !failure.isEmpty())
+            SystemProcessStarter::Listener::tell(
+                game.listener,
+                {shownProgram(game.program), std::move(failure), errorOutputIn(game.head)});
+        if (game.errors >= 0)
+            ::close(game.errors);
+        return true;
+    }
+
+    // The game writes where the file's offset, shared with ours, stands: what lies between the
+    // last copy and there is new. Once all is copied the file starts over, so that it never fills
+    // while we keep up (a write that comes in that moment may be lost).
+    static void copyErrors(Game &game)
+    {
+        const off_t end = ::lseek(game.errors, 0, SEEK_CUR);
+        QByteArray bytes(qsizetype(qMax<off_t>(end - game.copied, 0)), Qt::Uninitialized);
+        const ssize_t got = ::pread(game.errors, bytes.data(), size_t(bytes.size()), game.copied);
+        if (got <= 0)
+            return;
+        bytes.truncate(got);
+        game.copied += got;
+        if (game.head.size() <= ErrorOutputKept && endedEarly(game.started))
+            game.head += bytes.left(ErrorOutputKept + 1 - game.head.size());
+        for (qsizetype at = 0; at < bytes.size();) {
+            const ssize_t n = ::write(STDERR_FILENO, bytes.constData() + at,
+                                      size_t(bytes.size() - at));
+            if (n <= 0 && errno != EINTR)
+                break;
+            at += qMax<ssize_t>(n, 0);
+        }
+        if (game.copied > ErrorRoom / 2 && ::lseek(game.errors, 0, SEEK_CUR) == game.copied) {
+            ::lseek(game.errors, 0, SEEK_SET);
+#  ifdef FALLOC_FL_PUNCH_HOLE
+            // The memory of what was copied goes back to the system.
+            ::fallocate(game.errors, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, game.copied);
+#  endif
+            game.copied = 0;
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::vector<Game> m_games; // started since the thread last looked
+    bool m_running = false;
+};
+
 // Closes our copy of a descriptor when it goes.
 struct OwnedFile {
     int fd = -1;
@@ -494,7 +610,7 @@ StartResult SystemProcessStarter::startDetached(const QString &program,
         argv.push_back(text.data());
     argv.push_back(nullptr);
 
-    OwnedFile errorOutput{unnamedFile()};
+    OwnedFile errorOutput{errorFile()};
     const SpawnAttributes attributes;
     const SpawnActions actions(directory->constData(), errorOutput.fd);
     if (!attributes.ok() || !actions.ok())
@@ -507,32 +623,7 @@ StartResult SystemProcessStarter::startDetached(const QString &program,
                                         attributes.get(), argv.data(), environ)) {
         return {false, startProblem(absolute, *programName, error)};
     }
-    const Clock::time_point startedAt = Clock::now();
-    // The game is our child, so we wait for it, or it would stay a zombie of ours once it ends.
-    // A thread of its own does that, as long as the game runs, and touches nothing else of ours
-    // but the listener; after we exit, init (or the nearest subreaper, such as the user's
-    // service manager) takes the game over and we are out of its way.
-    try {
-        std::thread([game, startedAt, file = errorOutput.fd, program = shownProgram(absolute),
-                     listener = m_listener] {
-            int status = 0;
-            pid_t waited;
-            while ((waited = ::waitpid(game, &status, 0)) < 0 && errno == EINTR) {
-            }
-            if (waited == game && endedEarly(startedAt)) {
-                if (QString failure = failureOf(status); !failure.isEmpty()) {
-                    Listener::tell(listener, {program, std::move(failure),
-                                              file >= 0 ? errorOutputIn(file) : QString()});
-                }
-            }
-            if (file >= 0)
-                ::close(file);
-        }).detach();
-        errorOutput.release(); // the thread's now
-    } catch (const std::system_error &) {
-        // No thread to spare: the game runs all the same, and once it ends it stays a zombie
-        // until we exit.
-    }
+    Watcher::instance().add({game, Clock::now(), errorOutput.release(), absolute, m_listener});
     return {true, {}};
 }
 

@@ -46,9 +46,10 @@ public:
 // The real one. The program gets its window maximized where the platform lets us ask for it,
 // inherits standard input and output and no other descriptor, and is waited for by a thread of
 // ours, so that it does not stay a zombie of ours once it ends (where no thread can be made, it
-// does until we exit). On Unix its standard error goes to a file with no name, held only by us
-// and the game: no pipe, whose writer would die or block once we are gone. Its first few
-// kilobytes are read when the game ends early.
+// does until we exit). On Unix what it writes on its standard error passes through a file of ours
+// in memory of a fixed size (about 1 MiB) to our own standard error, the terminal we were started
+// from: never a pipe, whose writer would die or block once we are gone. Its first few kilobytes
+// are kept for a game that ends early.
 class SystemProcessStarter final : public ProcessStarter {
 public:
     SystemProcessStarter();

@@ -18,7 +18,8 @@ struct WriteResult {
 // old file stays byte for byte as it was. Only a regular file is replaced (a link is followed to
 // it, and stays a link); the file keeps its owner, group, mode, ACL, extended attributes and
 // other hard links, and a file the user may write in a folder they may not is written all the
-// same. Two saves of one file at once leave one of them, whole.
+// same. Two saves of one file at once come one after the other; a save that cannot have the file
+// to itself within a few seconds (another program holds it locked) fails and writes nothing.
 WriteResult writeLines(const QString &path, const QStringList &lines);
 
 } // namespace quorvel::runtime

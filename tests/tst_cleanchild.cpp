@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -95,6 +96,8 @@ private slots:
     void manyLaunchesLeaveNothingBehind();
     void earlyEndIsTold_data();
     void earlyEndIsTold();
+    void lateFailureIsNotTold();
+    void errorOutputTakesBoundedRoom();
 
 private:
     QList<int> m_extraFds;
@@ -283,6 +286,13 @@ void TestCleanChild::earlyEndIsTold_data()
         << QByteArray("#!/bin/sh\ni=0\nwhile [ $i -lt 500 ]; do echo \"line $i\" >&2;"
                       " i=$((i+1)); done\nexit 2\n")
         << u"exit status 2"_s << u"line 0\nline 1\n"_s << u"line 19\n…"_s;
+    // Told as names are shown: a right-to-left override would draw "pam.exe" as "exe.map", and
+    // a byte that is not UTF-8 is one mark.
+    QTest::newRow("bidi control and a stray byte")
+        << QByteArray("#!/bin/sh\nprintf 'Cannot open map \\342\\200\\256pam.exe \\377\\n' >&2\n"
+                      "exit 1\n")
+        << u"exit status 1"_s << u"Cannot open map \uFFFDpam.exe \uFFFD"_s
+        << u"Cannot open map \uFFFDpam.exe \uFFFD"_s;
 }
 
 void TestCleanChild::earlyEndIsTold()
@@ -307,6 +317,83 @@ void TestCleanChild::earlyEndIsTold()
     QVERIFY2(early.told[0].errorOutput.endsWith(ends), qPrintable(early.told[0].errorOutput));
     QVERIFY(early.told[0].errorOutput.count(u'\n') <= 20);
     QTRY_COMPARE_WITH_TIMEOUT(zombieChildren(), QStringList(), 10000);
+}
+
+void TestCleanChild::lateFailureIsNotTold()
+{
+    // A game that fails after its first seconds was played: that is the game's own end, not a
+    // start that failed, and no box comes for it. A game that fails at once, started after it
+    // ended, is the one told.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(installGame(dir.path(), "#!/bin/sh\n"
+                                    "if [ -e played ]; then exit 7; fi\n"
+                                    "sleep "
+                                        + QByteArray::number(quorvel::runtime::EarlyEndSeconds + 1)
+                                        + "\necho 'out of ammo' >&2\n"
+                                          "touch played\nexit 3\n"));
+    quorvel::Module1 values;
+    values.GameExe = u"duke3d.exe"_s;
+    values.RunPath = dir.path();
+    EarlyEndsTold early;
+    const QString maps = dir.filePath(u"dukemaps"_s);
+    QCOMPARE(quorvel::launchMap(values, maps, u"a.map"_s, early.starter),
+             quorvel::LaunchOutcome::Started);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath(u"played"_s)), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(zombieChildren(), QStringList(), 10000);
+    QCOMPARE(quorvel::launchMap(values, maps, u"a.map"_s, early.starter),
+             quorvel::LaunchOutcome::Started);
+    QTRY_VERIFY_WITH_TIMEOUT(!early.told.isEmpty(), 10000);
+    QCOMPARE(early.told.size(), 1);
+    QCOMPARE(early.told[0].status, u"exit status 7"_s);
+}
+
+void TestCleanChild::errorOutputTakesBoundedRoom()
+{
+    // A game that talks on its error output for as long as it runs takes a bounded room for it
+    // (about 1 MiB, whatever it writes), and all it says still reaches the terminal Quorvel was
+    // started from, here a file in place of the test's own error output.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(installGame(dir.path(),
+                        "#!/bin/sh\n"
+                        "echo 'first words' >&2\n"
+                        "i=0\n"
+                        "while [ $i -lt 20 ]; do head -c 1000000 /dev/zero >&2; sleep 0.2;"
+                        " i=$((i+1)); done\n"
+                        "echo 'last words' >&2\n"
+                        "stat -L -c '%b %B' /proc/$$/fd/2 > room.part\n"
+                        "mv room.part room.txt\n"));
+    const QString terminal = dir.filePath(u"terminal"_s);
+    const int file = ::open(QFile::encodeName(terminal).constData(),
+                            O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    QVERIFY(file >= 0);
+    const int ours = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    QVERIFY(ours >= 0);
+    QCOMPARE(::dup2(file, STDERR_FILENO), STDERR_FILENO);
+    ::close(file);
+    const auto putBack = qScopeGuard([ours] {
+        ::dup2(ours, STDERR_FILENO);
+        ::close(ours);
+    });
+    quorvel::Module1 values;
+    values.GameExe = u"duke3d.exe"_s;
+    values.RunPath = dir.path();
+    EarlyEndsTold early;
+    QCOMPARE(quorvel::launchMap(values, dir.filePath(u"dukemaps"_s), u"a.map"_s, early.starter),
+             quorvel::LaunchOutcome::Started);
+    const QString room = dir.filePath(u"room.txt"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(room), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(zombieChildren(), QStringList(), 10000);
+    const QList<QByteArray> blocks = readFile(room).trimmed().split(' ');
+    QCOMPARE(blocks.size(), 2);
+    const qint64 used = blocks[0].toLongLong() * blocks[1].toLongLong();
+    QVERIFY2(used <= 1100 * 1024, qPrintable(u"%1 bytes of room for the error output"_s.arg(used)));
+    const QByteArray said = readFile(terminal);
+    QVERIFY(said.startsWith("first words\n"));
+    QVERIFY(said.endsWith("last words\n"));
+    QVERIFY2(said.size() > 10 * 1000 * 1000, qPrintable(QString::number(said.size())));
+    QVERIFY(early.told.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestCleanChild)

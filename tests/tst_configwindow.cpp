@@ -108,6 +108,7 @@ void TestConfigWindow::firstRunEndToEnd()
     QCOMPARE(windows.values().RunPath, native(quorvel.game));
 
     QTest::mouseClick(control<QPushButton>(windows.form2(), u"Command3"_s), Qt::LeftButton);
+    QVERIFY(listingsSettled());
     QCOMPARE(visibleForms(windows), QStringList{u"Form1"_s});
     auto *maps = control<FileListBox>(windows.form1(), u"File1"_s);
     QCOMPARE(maps->fileNames(), (QStringList{u"Big.MAP"_s, u"e1l1.map"_s, u"zz.Map"_s}));

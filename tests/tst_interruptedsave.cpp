@@ -19,6 +19,7 @@
 #include <sys/mount.h>
 #include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,16 +53,18 @@ bool fillUpLeaving(const QString &path, qint64 leave)
 
 struct TracedSave {
     int calls = 0;       // the system calls the child entered
-    bool killed = false; // killed as it entered call number `killAt`
+    bool killed = false; // killed as it entered a call
     bool saved = false;  // it ran to its end, and the save succeeded
     bool traced = true;  // false: the system does not let it be traced
 };
 
 // Saves `folder` into `ini` in a child process that stops at each system call it makes, and
-// kills it as it enters the `killAt`th (from 1; 0: never), before that call does anything: as
-// the player's Quorvel is killed at that moment. What it wrote before stays in the page cache and
-// is read back from there, so this is not a power cut, which loses what is not yet on the disk.
-TracedSave saveKilledAt(const QString &ini, const QString &folder, int killAt)
+// asks `atCall` as it enters one (its number from 1, and the call), before that call does
+// anything: true kills the child there, as the player's Quorvel is killed at that moment. What it
+// wrote before stays in the page cache and is read back from there, so this is not a power cut,
+// which loses what is not yet on the disk.
+template <typename AtCall>
+TracedSave traceSave(const QString &ini, const QString &folder, AtCall atCall)
 {
     TracedSave run;
     const pid_t child = ::fork();
@@ -101,7 +104,7 @@ TracedSave saveKilledAt(const QString &ini, const QString &folder, int killAt)
                 <= 0
             || info.op != PTRACE_SYSCALL_INFO_ENTRY)
             continue;
-        if (++run.calls == killAt) {
+        if (atCall(++run.calls, info.entry.nr)) {
             ::kill(child, SIGKILL);
             while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
             }
@@ -120,6 +123,7 @@ private slots:
     void keepsOldFile();
     void killedAtEveryStep_data();
     void killedAtEveryStep();
+    void stalledSaveHoldsTheOther();
 };
 
 void TestInterruptedSave::keepsOldFile_data()
@@ -223,7 +227,8 @@ void TestInterruptedSave::killedAtEveryStep_data()
 void TestInterruptedSave::killedAtEveryStep()
 {
     // Killed before any one of its system calls, a save leaves the old file or the new one,
-    // whole; and whatever it left beside it, the next save clears.
+    // whole; killed between naming its new file and renaming it over, it leaves that file
+    // beside, whole, which no later save takes for its own.
     QFETCH(bool, exists);
     const QString newFolder = u"/games/new duke"_s;
     const QByteArray newFile = "[Dukepath]\r\n/games/new duke\r\n\r\n";
@@ -236,7 +241,8 @@ void TestInterruptedSave::killedAtEveryStep()
         const QString ini = quorvel::configfile::pathIn(dir.path());
         if (exists)
             QVERIFY(writeFile(ini, OldFile));
-        const TracedSave run = saveKilledAt(ini, newFolder, killAt);
+        const TracedSave run = traceSave(ini, newFolder,
+                                         [killAt](int call, quint64) { return call == killAt; });
         if (!run.traced)
             QSKIP("the system does not let a test trace its own child (ptrace)");
         if (!run.killed) {
@@ -250,16 +256,57 @@ void TestInterruptedSave::killedAtEveryStep()
         QVERIFY2(left == newFile || left == (exists ? OldFile : QByteArray("-")),
                  qPrintable(u"killed at call %1: %2"_s.arg(killAt).arg(QString::fromLatin1(left))));
 
+        // QSaveFile's new file, named for its rename.
+        QStringList beside = entriesOf(dir.path());
+        beside.removeOne(u"quorvel.ini"_s);
+        QVERIFY2(beside.size() <= 1, qPrintable(beside.join(u' ')));
+        for (const QString &name : std::as_const(beside)) {
+            QVERIFY2(name.startsWith(u"quorvel.ini."_s) && name.size() == 18, qPrintable(name));
+            QCOMPARE(readFile(dir.filePath(name)), newFile);
+        }
+
         const auto next = quorvel::configfile::write(ini, u"/games/next duke"_s);
         QVERIFY2(next.ok, qPrintable(next.error));
         QCOMPARE(readFile(ini), QByteArray("[Dukepath]\r\n/games/next duke\r\n\r\n"));
-        // A first save has nothing to lock, so only the save after it clears.
-        if (!exists)
-            QVERIFY(quorvel::configfile::write(ini, u"/games/next duke"_s).ok);
-        QVERIFY2(entriesOf(dir.path()) == QStringList{u"quorvel.ini"_s},
-                 qPrintable(u"killed at call %1, left %2"_s.arg(killAt).arg(
-                     entriesOf(dir.path()).join(u' '))));
+        QCOMPARE(entriesOf(dir.path()), QStringList{u"quorvel.ini"_s} + beside);
     }
+}
+
+void TestInterruptedSave::stalledSaveHoldsTheOther()
+{
+    // Two Quorvels save one hard-linked quorvel.ini (written in place), and the first stalls in
+    // the middle of its write for longer than the second waits: the second fails, saying why,
+    // and writes nothing; the first then ends its save whole.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString ini = quorvel::configfile::pathIn(dir.path());
+    const QString other = dir.filePath(u"other.ini"_s);
+    QVERIFY(writeFile(ini, OldFile));
+    QCOMPARE(::link(QFile::encodeName(ini).constData(), QFile::encodeName(other).constData()), 0);
+    const QString longFolder = u"/games/"_s + QString(3000, u'w');
+    const QByteArray longFile = "[Dukepath]\r\n" + longFolder.toUtf8() + "\r\n\r\n";
+    bool stalled = false;
+    quorvel::runtime::WriteResult second;
+    QByteArray meanwhile; // the file as the second save left it
+    const TracedSave first = traceSave(ini, longFolder, [&](int, quint64 call) {
+        if ((call != SYS_write && call != SYS_pwrite64) || stalled)
+            return false;
+        stalled = true;
+        second = quorvel::configfile::write(ini, u"/games/duke"_s);
+        meanwhile = readFile(ini);
+        return false;
+    });
+    if (!first.traced)
+        QSKIP("the system does not let a test trace its own child (ptrace)");
+    QVERIFY(stalled);
+    QVERIFY(!second.ok);
+    QVERIFY2(second.error.contains(u"another program holds quorvel.ini"_s),
+             qPrintable(second.error));
+    QCOMPARE(meanwhile, OldFile);
+    QVERIFY(first.saved);
+    QCOMPARE(readFile(ini), longFile);
+    QCOMPARE(readFile(other), longFile);
+    QCOMPARE(entriesOf(dir.path()), (QStringList{u"other.ini"_s, u"quorvel.ini"_s}));
 }
 
 QTEST_GUILESS_MAIN(TestInterruptedSave)

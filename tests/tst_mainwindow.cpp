@@ -63,6 +63,7 @@ private slots:
     void releaseElsewhereIsNoClick();
     void failedRelistEmptiesTheList();
     void relistKeepsTheSelection();
+    void relistLeavesTheWindowAnswering();
     void systemActivationRelists();
     void returnFromAnotherProgramListsNothing();
 };
@@ -633,6 +634,38 @@ void TestMainWindow::relistKeepsTheSelection()
     QVERIFY(list->fileNames().contains(u"a.map"_s)); // listed again...
     QCOMPARE(list->fileName(), u"zz.Map"_s);         // ...and the map chosen still chosen
     QCOMPARE(list->lineText(list->currentRow()), u"zz.Map"_s);
+}
+
+void TestMainWindow::relistLeavesTheWindowAnswering()
+{
+    // The folder listed again is read on another thread: the click that brings the main window
+    // back returns with the lines as they were, keys go to them meanwhile, and once it is read
+    // the list is the folder's, with the line the player chose meanwhile still chosen.
+    QuorvelIn<> quorvel;
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
+    auto *list = control<quorvel::controls::FileListBox>(windows.form1(), u"File1"_s);
+    QVERIFY(selectLine(list, u"zz.Map"_s));
+    QVERIFY(click(windows.form1(), u"Image3"_s));
+    QVERIFY(activationSettled(windows));
+    const QStringList before = list->fileNames();
+    QVERIFY(writeFile(QDir(quorvel.maps).filePath(u"a.map"_s), "x"));
+
+    // The about window goes at a click, and the main window is active again, in this one event.
+    QTest::mouseClick(&windows.form3(), Qt::LeftButton, {}, QPoint(3, 3));
+    QCOMPARE(windows.activeForm(), &windows.form1());
+    QVERIFY(list->isListing());
+    QCOMPARE(list->fileNames(), before);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Up);
+    QCOMPARE(list->fileName(), u"e1l1.map"_s);
+
+    QVERIFY(listingsSettled());
+    QCOMPARE(
+        list->fileNames(),
+        quorvel::runtime::listFiles(quorvel.maps, quorvel::runtime::Wildcard(u"*.map"_s)).names);
+    QVERIFY(list->fileNames().contains(u"a.map"_s));
+    QCOMPARE(list->fileName(), u"e1l1.map"_s);
 }
 
 void TestMainWindow::systemActivationRelists()

@@ -248,6 +248,7 @@ void TestRealWindows::aboutWindowByMouse()
     QVERIFY(clickAt(version, version->rect().center()));
     QTRY_VERIFY(!windows.form3().isVisible());
     QVERIFY(QTest::qWaitForWindowActive(&windows.form1()));
+    QVERIFY(listingsSettled());
     QVERIFY(control<quorvel::controls::FileListBox>(windows.form1(), u"File1"_s)
                 ->fileNames()
                 .contains(u"late.map"_s));

@@ -2,6 +2,7 @@
 // a link, and the file keeps its owner, group, mode and hard links, also where the folder may
 // not be written but the file may.
 #include "core/configfile.h"
+#include "runtime/lineinput.h"
 
 #include "asplayer.h"
 #include "fakegame.h"
@@ -15,8 +16,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include <sched.h>
+
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -151,7 +155,14 @@ private slots:
     void givesModes();
     void twoSavesAtOnce_data();
     void twoSavesAtOnce();
-    void notHeldUpByAnotherLock();
+    void heldUpByAnotherLock_data();
+    void heldUpByAnotherLock();
+    void leavesStrayNamedFiles_data();
+    void leavesStrayNamedFiles();
+    void savesABindMountedFile_data();
+    void savesABindMountedFile();
+    void followsAsManyLinksAsReading_data();
+    void followsAsManyLinksAsReading();
     void keepsAclAndAttributes_data();
     void keepsAclAndAttributes();
     void savedOnceRenamed();
@@ -509,21 +520,202 @@ void TestSaveFile::twoSavesAtOnce()
     }
 }
 
-void TestSaveFile::notHeldUpByAnotherLock()
+void TestSaveFile::heldUpByAnotherLock_data()
 {
-    // Anyone who may read quorvel.ini may lock it, and keep it locked: the save waits a moment,
-    // then goes on.
+    QTest::addColumn<bool>("linked"); // a second hard link, so that it would be written in place
+    QTest::newRow("replaced") << false;
+    QTest::newRow("written in place") << true;
+}
+
+void TestSaveFile::heldUpByAnotherLock()
+{
+    // Whoever holds quorvel.ini locked (another Quorvel stalled in its save, or any program that
+    // may read it) makes the save wait a few seconds, then fail saying so: it never writes
+    // without the lock.
+    QFETCH(bool, linked);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString ini = quorvel::configfile::pathIn(dir.path());
     QVERIFY(writeFile(ini, OldFile));
+    if (linked)
+        QCOMPARE(
+            ::link(bytesOf(ini).constData(), bytesOf(dir.filePath(u"other.ini"_s)).constData()), 0);
+    const auto before = identityOf(ini);
+    const QStringList entries = entriesOf(dir.path());
     const int other = ::open(bytesOf(ini).constData(), O_RDONLY | O_CLOEXEC);
     QVERIFY(other >= 0);
     const auto closeOther = qScopeGuard([other] { ::close(other); });
     QCOMPARE(::flock(other, LOCK_EX), 0);
+
+    const auto result = quorvel::configfile::write(ini, NewFolder);
+    QVERIFY(!result.ok);
+    QVERIFY2(result.error.contains(u"another program holds quorvel.ini"_s),
+             qPrintable(result.error));
+    QCOMPARE(readFile(ini), OldFile);
+    QCOMPARE(identityOf(ini)->inode, before->inode);
+    QCOMPARE(entriesOf(dir.path()), entries);
+
+    // Once it lets go, the save goes through.
+    QCOMPARE(::flock(other, LOCK_UN), 0);
+    const auto retry = quorvel::configfile::write(ini, NewFolder);
+    QVERIFY2(retry.ok, qPrintable(retry.error));
+    QCOMPARE(readFile(ini), NewFile);
+}
+
+void TestSaveFile::leavesStrayNamedFiles_data()
+{
+    QTest::addColumn<bool>("linked");
+    QTest::newRow("replaced") << false;
+    QTest::newRow("written in place") << true;
+}
+
+void TestSaveFile::leavesStrayNamedFiles()
+{
+    // A player's own files named as a save's new file might be named while it is put in place
+    // (QSaveFile's "quorvel.ini." and six letters; ".quorvel." and the name's hash) are theirs:
+    // a save deletes no file but its own.
+    QFETCH(bool, linked);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString ini = quorvel::configfile::pathIn(dir.path());
+    QVERIFY(writeFile(ini, OldFile));
+    if (linked)
+        QCOMPARE(
+            ::link(bytesOf(ini).constData(), bytesOf(dir.filePath(u"other.ini"_s)).constData()), 0);
+    quint32 hash = 2166136261u; // FNV-1a of "quorvel.ini"
+    for (const char c : QByteArrayView("quorvel.ini")) {
+        hash ^= quint8(c);
+        hash *= 16777619u;
+    }
+    const QStringList players{u".quorvel."_s + QString::number(hash, 16).rightJustified(8, u'0')
+                                  + u".keepme"_s,
+                              u"quorvel.ini.keepme"_s};
+    for (const QString &name : players)
+        QVERIFY(writeFile(dir.filePath(name), "the player's own\n"));
+    const QStringList entries = entriesOf(dir.path());
+
     const auto result = quorvel::configfile::write(ini, NewFolder);
     QVERIFY2(result.ok, qPrintable(result.error));
     QCOMPARE(readFile(ini), NewFile);
+    QCOMPARE(entriesOf(dir.path()), entries);
+    for (const QString &name : players)
+        QCOMPARE(readFile(dir.filePath(name)), QByteArray("the player's own\n"));
+}
+
+void TestSaveFile::savesABindMountedFile_data()
+{
+    QTest::addColumn<bool>("readOnly");
+    QTest::newRow("bound") << false;
+    QTest::newRow("bound read-only") << true;
+}
+
+void TestSaveFile::savesABindMountedFile()
+{
+    // quorvel.ini bound onto from another file (mount --bind, as a container or a shared game
+    // folder has it): it cannot be renamed over, so it is written in place; on a read-only bind
+    // the save says why. Done in a child with a mount namespace of its own, so that nothing of
+    // it is seen outside.
+    QFETCH(bool, readOnly);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString ini = quorvel::configfile::pathIn(dir.path());
+    const QString source = dir.filePath(u"source.ini"_s);
+    QVERIFY(writeFile(ini, OldFile));
+    QVERIFY(writeFile(source, OldFile));
+    int report[2];
+    QCOMPARE(::pipe2(report, O_CLOEXEC), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(report[0]);
+        QByteArray said;
+        int status = 0;
+        if (::unshare(CLONE_NEWNS) != 0
+            || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount(bytesOf(source).constData(), bytesOf(ini).constData(), nullptr, MS_BIND,
+                       nullptr)
+                   != 0
+            || (readOnly
+                && ::mount(nullptr, bytesOf(ini).constData(), nullptr,
+                           MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr)
+                       != 0)) {
+            said = std::strerror(errno);
+            status = 2;
+        } else {
+            try {
+                const auto result = quorvel::configfile::write(ini, NewFolder);
+                said = result.error.toUtf8();
+                status = result.ok ? 0 : 1;
+            } catch (...) {
+                status = 4;
+            }
+        }
+        [[maybe_unused]] const ssize_t n = ::write(report[1], said.constData(),
+                                                   size_t(said.size()));
+        ::_exit(status);
+    }
+    QVERIFY(child > 0);
+    ::close(report[1]);
+    QByteArray said;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) != 0;) {
+        if (n > 0)
+            said.append(buffer, n);
+        else if (errno != EINTR)
+            break;
+    }
+    ::close(report[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    QVERIFY(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2)
+        QSKIP(qPrintable(u"cannot bind a file in a mount namespace of the test's own here (needs "
+                         u"root and mount rights): "_s
+                         + QString::fromUtf8(said)));
+    QCOMPARE(WEXITSTATUS(status), readOnly ? 1 : 0);
+    QCOMPARE(readFile(ini), OldFile); // the bound-over file, untouched
+    if (readOnly) {
+        QCOMPARE(QString::fromUtf8(said), u"Read-only file system"_s);
+        QCOMPARE(readFile(source), OldFile);
+    } else {
+        QCOMPARE(readFile(source), NewFile);
+    }
+    QCOMPARE(entriesOf(dir.path()), (QStringList{u"quorvel.ini"_s, u"source.ini"_s}));
+}
+
+void TestSaveFile::followsAsManyLinksAsReading_data()
+{
+    QTest::addColumn<int>("links"); // in a chain from quorvel.ini to the file
+    QTest::addColumn<bool>("followed");
+    QTest::newRow("39 links") << 39 << true;
+    QTest::newRow("40 links") << 40 << true;
+    QTest::newRow("41 links") << 41 << false;
+}
+
+void TestSaveFile::followsAsManyLinksAsReading()
+{
+    // What the start reads the save writes: a chain of links that opens for reading is saved
+    // through, and one that does not is refused by both.
+    QFETCH(int, links);
+    QFETCH(bool, followed);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString ini = quorvel::configfile::pathIn(dir.path());
+    QVERIFY(writeFile(dir.filePath(u"real.ini"_s), OldFile));
+    for (int i = 1; i < links; ++i) {
+        const QString to = i == 1 ? u"real.ini"_s : u"link%1"_s.arg(i - 1);
+        QVERIFY(QFile::link(to, dir.filePath(u"link%1"_s.arg(i))));
+    }
+    QVERIFY(QFile::link(links == 1 ? u"real.ini"_s : u"link%1"_s.arg(links - 1), ini));
+
+    quorvel::runtime::LineInput input;
+    QCOMPARE(input.open(ini), followed);
+    const auto result = quorvel::configfile::write(ini, NewFolder);
+    QCOMPARE(result.ok, followed);
+    if (!followed)
+        QCOMPARE(result.error, QString::fromLocal8Bit(std::strerror(ELOOP)));
+    QCOMPARE(readFile(dir.filePath(u"real.ini"_s)), followed ? NewFile : OldFile);
+    QVERIFY(QFileInfo(ini).isSymLink());
 }
 
 void TestSaveFile::keepsAclAndAttributes_data()

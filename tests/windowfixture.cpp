@@ -9,6 +9,8 @@
 #include <QItemSelectionModel>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 BoxAnswerer::BoxAnswerer(std::function<void(QMessageBox &)> look)
@@ -56,6 +58,17 @@ void WindowTestCase::cleanup()
     QVERIFY(QApplication::topLevelWidgets().isEmpty()); // every window belongs to a test
 }
 
+bool listingsSettled()
+{
+    return QTest::qWaitFor([] {
+        const QWidgetList widgets = QApplication::allWidgets();
+        return std::none_of(widgets.cbegin(), widgets.cend(), [](QWidget *widget) {
+            const auto *list = qobject_cast<quorvel::controls::FileListBox *>(widget);
+            return list && list->isListing();
+        });
+    });
+}
+
 bool click(QWidget &form, const QString &name)
 {
     QWidget *target = name.isEmpty() ? &form : control<QWidget>(form, name);
@@ -65,7 +78,7 @@ bool click(QWidget &form, const QString &name)
     }
     const QPoint where = name.isEmpty() ? QPoint(3, 3) : target->rect().center();
     QTest::mouseClick(target, Qt::LeftButton, {}, where);
-    return true;
+    return listingsSettled();
 }
 
 bool press(Qt::Key key)
@@ -77,7 +90,7 @@ bool press(Qt::Key key)
         return false;
     }
     QTest::keyClick(target, key);
-    return true;
+    return listingsSettled();
 }
 
 bool clickThroughActivation(QWidget *widget, QPoint at)
@@ -87,7 +100,7 @@ bool clickThroughActivation(QWidget *widget, QPoint at)
     if (!QTest::qWaitForWindowActive(window))
         return false;
     QTest::mouseClick(widget, Qt::LeftButton, {}, at);
-    return true;
+    return listingsSettled();
 }
 
 bool act(quorvel::windows::WindowSet &windows, const QString &step)
@@ -147,6 +160,7 @@ QWidget &formNamed(quorvel::windows::WindowSet &windows, const QString &name)
 
 QStringList listed(const QAbstractItemView *list)
 {
+    listingsSettled();
     QStringList names;
     for (int row = 0; row < list->model()->rowCount(); ++row)
         names << list->model()->index(row, 0).data().toString();
@@ -182,9 +196,10 @@ bool anotherProgramInFront(QWidget &other)
 bool activationSettled(quorvel::windows::WindowSet &windows)
 {
     return QTest::qWaitFor([&] {
-        const quorvel::windows::Form *active = windows.activeForm();
-        return !active || QApplication::activeWindow() == active;
-    });
+               const quorvel::windows::Form *active = windows.activeForm();
+               return !active || QApplication::activeWindow() == active;
+           })
+           && listingsSettled();
 }
 
 void addMessageBoxRows()

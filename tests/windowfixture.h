@@ -130,6 +130,9 @@ T *control(QWidget &form, const QString &name)
 }
 
 // The texts of a list's lines.
+// Waits until no file list is reading its folder in the background (the map list after an
+// activation). False when one still is after the usual wait.
+bool listingsSettled();
 QStringList listed(const QAbstractItemView *list);
 // Makes the line showing `text` current and selected, and scrolls it into view, as arrow keys
 // would.

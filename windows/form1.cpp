@@ -83,6 +83,8 @@ Form1::Form1(WindowSet &windows)
                       : tr("It wrote on its error output:\n%1").arg(end.errorOutput));
     });
 
+    connect(m_file1, &controls::FileListBox::listed, this, &Form1::explainEmptyList);
+
     m_timer1.setInterval(3000);
     connect(&m_timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
     m_timer1.start();
@@ -106,7 +108,14 @@ void Form1::Form_Activate()
     if (std::exchange(m_listedByLoad, false))
         return;
     setPattern(QString::fromUtf16(MapPattern));
-    setPath(mapsFolderIn(m_windows.values().StartDir));
+    // The folder listed again is read on another thread, so that the window answers while half a
+    // million maps are read, and keeps its lines until then. One not listed yet (the first run
+    // began in the configuration window) is read here, as the start-up step reads it.
+    const QString folder = mapsFolderIn(m_windows.values().StartDir);
+    if (folder == m_file1->path())
+        m_file1->listInBackground(folder);
+    else
+        setPath(folder);
 }
 
 void Form1::setPattern(const QString &pattern)
