@@ -219,6 +219,19 @@ bool RealInput::key(int qtKey, Qt::KeyboardModifiers modifiers)
     }
     for (KeyCode modifier : held)
         XTestFakeKeyEvent(x, modifier, True, CurrentTime);
+    // Typed once the window system has given the keyboard to the window Qt has made active, as a
+    // player types into the window they see take it: until then the X server hands keys to the
+    // window under the pointer, where a window manager has not yet moved the focus on from one
+    // that has just been hidden.
+    const auto hasKeyboard = [x] {
+        const QWindow *focused = QGuiApplication::focusWindow();
+        ::Window window = 0;
+        int revertTo = 0;
+        XGetInputFocus(x, &window, &revertTo);
+        return focused && window == ::Window(focused->winId());
+    };
+    if (!QTest::qWaitFor(hasKeyboard, Patience))
+        return false;
     const int before = m_seen->keyReleases;
     XTestFakeKeyEvent(x, code, True, CurrentTime);
     XTestFakeKeyEvent(x, code, False, CurrentTime);
