@@ -57,8 +57,8 @@ fi
 install_packages() {
     bash "$src/tools/deps.sh" test
     local host=(g++-aarch64-linux-gnu)
-    local arm64=(qt6-base-dev libgl-dev libxcb1-dev libfontconfig-dev libx11-dev libxdamage-dev
-                 qt6-wayland)
+    local arm64=(qt6-base-dev libgl-dev libxcb1-dev libxau-dev libfontconfig-dev libx11-dev
+                 libxdamage-dev libxtst-dev qt6-wayland)
     local missing=() p
     for p in "${host[@]}"; do package_installed "$p" || missing+=("$p"); done
     for p in "${arm64[@]}"; do package_installed "$p" arm64 || missing+=("$p:arm64"); done
