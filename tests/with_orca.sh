@@ -16,23 +16,11 @@ need speech-dispatcher speech-dispatcher
 "$python" -c 'import orca.debug' 2>/dev/null || { echo "skipped: no Orca (package orca)"; exit 77; }
 [[ -e /usr/share/dbus-1/services/org.a11y.Bus.service ]] || { echo "skipped: no AT-SPI bus (package at-spi2-core)"; exit 77; }
 work=$(mktemp -d)
-source "$here/../tools/xvfb.sh"
-openbox=
-cleanup() {
-    [[ -n $openbox ]] && kill "$openbox" 2>/dev/null && wait "$openbox" 2>/dev/null
-    stop_xvfb
-    rm -rf "$work"
-}
-trap 'cleanup || true' EXIT
-start_xvfb
-HOME=$work openbox --sm-disable --startup "touch $work/ready" >"$work/openbox.log" 2>&1 &
-openbox=$!
-for _ in $(seq 200); do [[ -e $work/ready ]] && break; sleep 0.05; done
-[[ -e $work/ready ]] || { echo "openbox did not start:" >&2; cat "$work/openbox.log" >&2; exit 1; }
+trap 'rm -rf "$work"' EXIT
 # The session bus, and what it starts (the accessibility bus, which stores that accessibility is
 # on in the desktop's settings), keep to the folder made here: nothing goes to the home folder.
 mkdir -p "$work/home" "$work/runtime"
 chmod 700 "$work/runtime"
 HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache \
 XDG_DATA_HOME=$work/home/.local/share XDG_RUNTIME_DIR=$work/runtime GSETTINGS_BACKEND=memory \
-    dbus-run-session -- "$python" "$here/orca_check.py" "$1"
+    "$here/with_openbox.sh" dbus-run-session -- "$python" "$here/orca_check.py" "$1"
