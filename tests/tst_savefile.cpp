@@ -104,6 +104,14 @@ QString playersFolder(const QTemporaryDir &dir, mode_t mode)
 }
 
 // Runs a program of the acl or attr package; its error output when it failed.
+// The two ways a save goes: replaced, or written in place where the file has a second hard link.
+void addReplacedAndInPlaceRows()
+{
+    QTest::addColumn<bool>("linked");
+    QTest::newRow("replaced") << false;
+    QTest::newRow("written in place") << true;
+}
+
 std::optional<QString> run(const QString &program, const QStringList &arguments)
 {
     QProcess process;
@@ -522,9 +530,7 @@ void TestSaveFile::twoSavesAtOnce()
 
 void TestSaveFile::heldUpByAnotherLock_data()
 {
-    QTest::addColumn<bool>("linked"); // a second hard link, so that it would be written in place
-    QTest::newRow("replaced") << false;
-    QTest::newRow("written in place") << true;
+    addReplacedAndInPlaceRows();
 }
 
 void TestSaveFile::heldUpByAnotherLock()
@@ -564,9 +570,7 @@ void TestSaveFile::heldUpByAnotherLock()
 
 void TestSaveFile::leavesStrayNamedFiles_data()
 {
-    QTest::addColumn<bool>("linked");
-    QTest::newRow("replaced") << false;
-    QTest::newRow("written in place") << true;
+    addReplacedAndInPlaceRows();
 }
 
 void TestSaveFile::leavesStrayNamedFiles()
