@@ -55,7 +55,6 @@ public:
 
     // A line shown in the empty list, for telling why it is empty.
     void setPlaceholderText(const QString &text);
-    QString placeholderText() const { return m_placeholder; }
 
     // The lines by number, from 0; -1 is none.
     int count() const { return int(m_model.names().size()); }

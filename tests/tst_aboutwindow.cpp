@@ -62,9 +62,11 @@ void TestAboutWindow::timeline()
     if (shown) {
         QCOMPARE(control<QWidget>(about, u"Label2"_s)->isVisible(), notice);
         QCOMPARE(control<QWidget>(about, u"Label4"_s)->isVisible(), !notice);
-        QCOMPARE(windows.activeForm(), &about);
+        QVERIFY(activationSettled(windows));
+        QCOMPARE(activeFormName(), u"Form3"_s);
     } else {
-        QCOMPARE(windows.activeForm(), &windows.form1()); // the main window gets it back
+        QVERIFY(activationSettled(windows));
+        QCOMPARE(activeFormName(), u"Form1"_s); // the main window gets it back
     }
     QCOMPARE(windows.form1().isVisible(), true);
 }

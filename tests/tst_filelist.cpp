@@ -410,7 +410,7 @@ void TestFileList::placeholderInTheEmptyList()
     // Once there are lines, they take its place.
     list.setPattern(u"*.map"_s);
     QVERIFY(list.setPath(m_few));
-    QCOMPARE(list.placeholderText(), u"There are no maps in here."_s);
+    QCOMPARE(list.accessibleDescription(), u"There are no maps in here."_s);
     const int withLines = placeholderPixels();
     list.setPlaceholderText({});
     QCOMPARE(placeholderPixels(), withLines);

@@ -4,9 +4,11 @@
 #include "windows/form2.h"
 #include "windows/form3.h"
 
+#include <QAccessible>
 #include <QCloseEvent>
 #include <QHash>
 #include <QItemSelectionModel>
+#include <QPointer>
 #include <QTest>
 
 #include <algorithm>
@@ -193,13 +195,65 @@ bool anotherProgramInFront(QWidget &other)
     return QTest::qWaitForWindowActive(&other);
 }
 
+namespace {
+
+class ShownWindows final : public QObject {
+public:
+    QPointer<QWidget> last;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // Shown by the program, or activated by the window system at the player's click.
+        const bool moved = event->type() == QEvent::Show || event->type() == QEvent::WindowActivate;
+        if (moved && qobject_cast<quorvel::windows::Form *>(watched))
+            last = static_cast<QWidget *>(watched);
+        return false;
+    }
+};
+
+ShownWindows *shownWindows()
+{
+    static QPointer<ShownWindows> watcher;
+    if (!watcher) {
+        watcher = new ShownWindows;
+        watcher->setParent(qApp);
+        qApp->installEventFilter(watcher);
+    }
+    return watcher;
+}
+
+} // namespace
+
+void watchShownWindows()
+{
+    shownWindows();
+}
+
 bool activationSettled(quorvel::windows::WindowSet &windows)
 {
     return QTest::qWaitFor([&] {
-               const quorvel::windows::Form *active = windows.activeForm();
-               return !active || QApplication::activeWindow() == active;
+               if (visibleForms(windows).isEmpty())
+                   return true;
+               QWidget *active = QApplication::activeWindow();
+               QWidget *last = shownWindows()->last;
+               if (last && last->isVisible())
+                   return active == last;
+               return qobject_cast<quorvel::windows::Form *>(active) && active->isVisible();
            })
            && listingsSettled();
+}
+
+QString activeFormName()
+{
+    QWidget *active = QApplication::activeWindow();
+    return qobject_cast<quorvel::windows::Form *>(active) ? active->objectName() : QString();
+}
+
+QString spokenDescription(QWidget *widget)
+{
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+    return accessible ? accessible->text(QAccessible::Description) : QString();
 }
 
 void addMessageBoxRows()

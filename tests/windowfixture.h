@@ -72,6 +72,10 @@ using GameRun = QuorvelRun<quorvel::runtime::SystemProcessStarter, RecordingMess
 using RealRun =
     QuorvelRun<quorvel::runtime::SystemProcessStarter, quorvel::controls::SystemMessageBoxes>;
 
+// From here on the window last shown or activated is noted, as the one that has or will have the
+// focus.
+void watchShownWindows();
+
 // Quorvel started in a start folder of its own, as the window tests run it; the current directory
 // is back where it was once it goes:
 //     QuorvelIn<> quorvel;        // or QuorvelIn<GameRun> quorvel(false) for a first run
@@ -86,6 +90,7 @@ struct QuorvelIn : StartFolder {
     {
         if (!valid)
             return false;
+        watchShownWindows();
         run.windows.start();
         return true;
     }
@@ -138,9 +143,15 @@ QStringList listed(const QAbstractItemView *list);
 // would.
 bool selectLine(QAbstractItemView *list, const QString &text);
 
-// Waits until the window system has given the focus to the window the window set made active,
-// as it has by the time a player acts again. False when it never does.
+// Waits until the window system has given the focus to the window last shown or activated, or,
+// once that one is hidden, to another visible one, as it has by the time a player acts again; and
+// until the map list has been read. False when it never does.
 bool activationSettled(quorvel::windows::WindowSet &windows);
+// The name of the window that has the focus, empty when none of the program's has.
+QString activeFormName();
+
+// What a screen reader reads as the widget's description (the text an empty map list shows).
+QString spokenDescription(QWidget *widget);
 
 // Another program comes to the front, as the game does once started: `other` is shown and made
 // the active window. False when the window system never makes it active.

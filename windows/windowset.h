@@ -45,8 +45,6 @@ public:
     // Ends the program: every window closes, games keep running.
     void endProgram();
 
-    Form *activeForm() const { return m_active; }
-
     // Called by the forms for what the window system did.
     void activatedBySystem(Form &form);
     void closedByWindowSystem(Form &form);
