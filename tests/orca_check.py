@@ -221,7 +221,8 @@ def change_drive(session, key, drive, folder):
     if drive not in [line(text) for text in said[:opened]]:
         fail("the drive %s was said only after the folder list opened %s" % (drive, folder), log)
     if "Folders." in said:
-        fail("the folder list was read as %s changed the drive: the drive list lost Orca" % key, log)
+        fail("the folder list was read as %s changed the drive: Orca left the drive list" % key,
+             log)
 
 
 def main():
@@ -239,9 +240,9 @@ def main():
         if "Version 1.0" not in spoken:
             fail("the speech server did not get Orca's speech", session.log)
         print("What Orca said:\n" + "\n".join(session.log.transcript()))
-    print("PASS: the drive, the drive changed to and the folder list following, duke3d.exe on the first arrow, Update's result at the press and not"
-          " after another folder, the first map on the first arrow, the launch and the about"
-          " window, as Orca speaks them")
+    print("PASS: the drive, the drive changed to with the folder list following, duke3d.exe on"
+          " the first arrow, Update's result at the press and not after another folder, the first"
+          " map on the first arrow, the launch and the about window, as Orca speaks them")
 
 
 def run(session, program, top):
