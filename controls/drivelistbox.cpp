@@ -106,6 +106,24 @@ QAccessibleInterface *accessibleDriveList(const QString &className, QObject *obj
     return nullptr;
 }
 
+// Tells a screen reader the drive the player has just chosen with the list closed, as the line of
+// the drop-down list that has the focus: that line a screen reader reads. For a combo box whose
+// line changes Qt 6.4 sends only a name change and a selection change with no selection to read,
+// and Orca passes over both.
+void tellSelectedDrive(QComboBox &box)
+{
+    if (!QAccessible::isActive() || !box.hasFocus() || box.view()->isVisible())
+        return;
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(box.view());
+    QAccessibleTableInterface *table = list ? list->tableInterface() : nullptr;
+    QAccessibleInterface *line = table ? table->cellAt(box.currentIndex(), 0) : nullptr;
+    if (!line)
+        return;
+    QAccessibleEvent event(box.view(), QAccessible::Focus);
+    event.setChild(list->indexOfChild(line));
+    QAccessible::updateAccessibility(&event);
+}
+
 } // namespace
 
 DriveListBox::DriveListBox(QWidget *parent)
@@ -120,6 +138,7 @@ DriveListBox::DriveListBox(QWidget *parent)
         if (root == m_picked)
             return;
         m_picked = root;
+        tellSelectedDrive(*this);
         emit driveChanged();
     });
     refresh();

@@ -27,4 +27,16 @@ void ListBoxView::mouseMoveEvent(QMouseEvent *event)
         startAutoScroll();
 }
 
+void ListBoxView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    // The list view tells a screen reader that its new current line has the focus even when the
+    // keyboard is elsewhere: the folder list following the drive list would take the screen
+    // reader away from the drive list the player is on. Without the focus, only the list's own
+    // bookkeeping.
+    if (hasFocus())
+        QListView::currentChanged(current, previous);
+    else
+        QAbstractItemView::currentChanged(current, previous);
+}
+
 } // namespace quorvel::controls

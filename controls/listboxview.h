@@ -13,6 +13,7 @@ public:
 
 protected:
     void mouseMoveEvent(QMouseEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 };
 
 } // namespace quorvel::controls

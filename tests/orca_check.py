@@ -1,7 +1,8 @@
 """The first run and a launch by keys alone, as Orca speaks them: the drive list says its drive,
-the first arrow in the game's list says duke3d.exe, "Update" says what it saved as it is pressed
-and no longer once another folder is opened, "Return to Quorvel" leads to the maps, whose first
-arrow says the first map, the launch starts the game, and the about window is read as it shows.
+an arrow there the drive it changes to, and the folder list follows; the first arrow in the game's
+list says duke3d.exe, "Update" says what it saved as it is pressed and no longer once another
+folder is opened, "Return to Quorvel" leads to the maps, whose first arrow says the first map, the
+launch starts the game, and the about window is read as it shows.
 Orca runs with its debug log written a line at a time; its speech server, speech-dispatcher,
 writes what it is given to a text file and plays nothing. Each step waits for a line of the log.
 Run by with_orca.sh, on an X server, a window manager and a session bus of its own:
@@ -103,6 +104,23 @@ def says_all(*phrases):
     return lambda said: all(any(phrase in text for text in said) for phrase in phrases)
 
 
+def line(text):
+    """A line as it was given to speech, without the full stop Orca ends it with."""
+    return text.removeprefix("notification ").removesuffix(".")
+
+
+def says_line(whole):
+    """Whether a line said is `whole`, not just begins with it ("/" is not "/tmp")."""
+    return lambda said: any(line(text) == whole for text in said)
+
+
+def said_drive(log, since):
+    """The drive the drive list says it is on as it is entered: the line after its name."""
+    said = log.wait("the drive list and its drive", lambda said: "Drive combo box." in said
+                    and said.index("Drive combo box.") + 1 < len(said), since)
+    return line(said[said.index("Drive combo box.") + 1]).split(" [")[0]
+
+
 class Session:
     """Orca, its speech server and Quorvel, each started here and stopped at the end."""
 
@@ -191,6 +209,22 @@ def lines_between(log, first, last):
     return [text for kind, text in log.events[first:last] if kind == "speech"]
 
 
+def change_drive(session, key, drive, folder):
+    """Presses `key` in the drive list: the drive it changes to is said at the press, then the
+    folder the folder list opens there; the keyboard stays in the drive list, so the folder list
+    itself is not read."""
+    log = session.log
+    since = session.key(key)
+    log.wait("the drive %s at the press" % drive, says_line(drive), since)
+    said = log.wait("the folder list opening " + folder, says_line("Open folder: " + folder), since)
+    opened = [line(text) for text in said].index("Open folder: " + folder)
+    if drive not in [line(text) for text in said[:opened]]:
+        fail("the drive %s was said only after the folder list opened %s" % (drive, folder), log)
+    if "Folders." in said:
+        fail("the folder list was read as %s changed the drive: Orca left the drive list" % key,
+             log)
+
+
 def main():
     program = sys.argv[1]
     with tempfile.TemporaryDirectory() as top:
@@ -206,9 +240,9 @@ def main():
         if "Version 1.0" not in spoken:
             fail("the speech server did not get Orca's speech", session.log)
         print("What Orca said:\n" + "\n".join(session.log.transcript()))
-    print("PASS: the drive, duke3d.exe on the first arrow, Update's result at the press and not"
-          " after another folder, the first map on the first arrow, the launch and the about"
-          " window, as Orca speaks them")
+    print("PASS: the drive, the drive changed to with the folder list following, duke3d.exe on"
+          " the first arrow, Update's result at the press and not after another folder, the first"
+          " map on the first arrow, the launch and the about window, as Orca speaks them")
 
 
 def run(session, program, top):
@@ -229,11 +263,22 @@ def run(session, program, top):
     # The first run: no quorvel.ini, so the configuration window, on the drive list.
     since = log.mark()
     session.start([program], cwd=start, env=dict(session.env, QT_QPA_PLATFORM="xcb"))
-    said = log.wait("the drive list and its drive", lambda said: "Drive combo box." in said
-                    and said.index("Drive combo box.") + 1 < len(said), since)
-    drive = said[said.index("Drive combo box.") + 1].split(" [")[0]
+    drive = said_drive(log, since)
     if not (start + "/").startswith(drive.rstrip("/") + "/"):
         fail("the drive list says %r, not the drive of %s" % (drive, start), log)
+    if drive == "/":
+        fail("the test needs a drive besides /, as with_orca.sh gives it on /tmp", log)
+
+    # Up: the drive above, "/", is said at the press, and the folder list follows it there.
+    change_drive(session, "Up", "/", "/")
+    since = session.key("Tab")
+    log.wait("the folder list at the root", says_all("Folders.", "open folder, level 1"), since)
+    # Entered again, the drive list says the drive it changed to.
+    since = session.key("shift+Tab", "Backtab")
+    if said_drive(log, since) != "/":
+        fail("the drive list, entered again, does not say /", log)
+    # Down: back to the drive of the start folder, where the folder list comes back to it.
+    change_drive(session, "Down", drive, start)
 
     # Into the folder list, down to "game" and open it: told at once.
     since = session.key("Tab")

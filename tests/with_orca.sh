@@ -1,12 +1,30 @@
 #!/usr/bin/env bash
 # Runs orca_check.py against the program with Orca speaking, on an X server with the openbox window
 # manager and a D-Bus session of its own (the accessibility bus starts on it on demand), and stops
-# them afterwards. Skips (77) with the reason where the machine lacks one of them.
+# them afterwards. It runs in a mount namespace of its own with a tmpfs of its own on /tmp, where
+# all its files go: the drive list shows /tmp as a drive of its own beside /, as on the many systems
+# whose /tmp is a tmpfs, so there is another drive to change to. Skips (77) with the reason where
+# the machine lacks one of them.
 # Usage: with_orca.sh QUORVEL
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 python=/usr/bin/python3
 need() { command -v "$1" >/dev/null || { echo "skipped: no $1 (package $2)"; exit 77; }; }
+if [[ -z ${QUORVEL_ORCA_TMP:-} ]]; then
+    need unshare util-linux
+    # Root makes the namespace itself; anyone else needs a user namespace to make it in.
+    if [[ $(id -u) == 0 ]]; then
+        namespace=(unshare --mount)
+    elif unshare --map-root-user --mount true 2>/dev/null; then
+        namespace=(unshare --map-root-user --mount)
+    else
+        echo "skipped: a mount namespace needs root or user namespaces (unshare --map-root-user)"
+        exit 77
+    fi
+    # unshare keeps the namespace's mounts to itself: the tmpfs goes when the test ends.
+    exec "${namespace[@]}" bash -c 'mount -t tmpfs -o size=64m tmpfs /tmp &&
+        QUORVEL_ORCA_TMP=1 exec "$0" "$@"' "$0" "$@"
+fi
 need dbus-run-session dbus-daemon
 need Xvfb xvfb
 need openbox openbox
