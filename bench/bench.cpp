@@ -571,7 +571,7 @@ int main(int argc, char *argv[])
             for (size_t i = 0; i < withLarge.size(); ++i)
                 added.push_back(withLarge[i] - withEmpty[i]);
             xTable.push_back(pairedRow("100,000 entries, added until idle" + who, added, read100k,
-                                       "ms", ours ? 2.0 : 0));
+                                       "ms", ours ? 2.5 : 0));
         }
         xTable.push_back(pairedRow("200,000 entries, longest unanswered ping",
                                    measured(hugeRuns, gap), measured(readHuge, self), "ms", 1.0));

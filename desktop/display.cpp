@@ -9,9 +9,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -19,10 +22,7 @@
 #  define QUORVEL_X11_WAYLAND 1
 #  include <X11/Xauth.h>
 #  include <fcntl.h>
-#  include <poll.h>
-#  include <signal.h>
 #  include <sys/stat.h>
-#  include <sys/wait.h>
 #  include <unistd.h>
 #  include <xcb/xcb.h>
 #endif
@@ -130,48 +130,61 @@ X11Answer askX11(const QByteArray &display, std::chrono::milliseconds bound)
 #ifdef QUORVEL_X11_WAYLAND
     if (display.isEmpty())
         return X11Answer::None;
-    // libxcb connects in a child, which is ended at the bound wherever it waits (the server, a
-    // name lookup); what it writes on its standard error is the reason a server refused.
+    // libxcb connects on a thread of its own, which is left behind at the bound wherever it
+    // waits (the server, a name lookup). A server that refuses the connection has libxcb write
+    // its reason on standard error: that goes to a pipe while the question is open, and tells a
+    // refusal from nothing listening. Nothing else runs yet that writes there.
     int said[2];
-    if (::pipe2(said, O_CLOEXEC) != 0)
+    if (::pipe2(said, O_CLOEXEC | O_NONBLOCK) != 0)
         return X11Answer::NotAsked;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(said[1], STDERR_FILENO);
-        xcb_connection_t *connection = xcb_connect(display.constData(), nullptr);
-        ::_exit(xcb_connection_has_error(connection) ? 1 : 0);
-    }
-    ::close(said[1]);
-    if (child < 0) {
+    const int ownError = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (ownError < 0 || ::dup2(said[1], STDERR_FILENO) < 0) {
+        if (ownError >= 0)
+            ::close(ownError);
         ::close(said[0]);
+        ::close(said[1]);
         return X11Answer::NotAsked;
     }
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    bool reason = false;
-    bool ended = false;
-    while (!ended) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        pollfd ready{said[0], POLLIN, 0};
-        const int got = ::poll(&ready, 1, int(std::max<decltype(left.count())>(left.count(), 0)));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        char bytes[256];
-        const ssize_t read = ::read(said[0], bytes, sizeof bytes);
-        reason = reason || read > 0;
-        ended = read == 0 || (read < 0 && errno != EINTR && errno != EAGAIN);
+    struct Question {
+        std::mutex mutex;
+        std::condition_variable answered;
+        bool ended = false;
+        bool connected = false;
+    };
+    const auto question = std::make_shared<Question>();
+    bool asked = true;
+    try {
+        std::thread([question, display] {
+            xcb_connection_t *connection = xcb_connect(display.constData(), nullptr);
+            const bool connected = xcb_connection_has_error(connection) == 0;
+            xcb_disconnect(connection);
+            {
+                const std::lock_guard lock(question->mutex);
+                question->connected = connected;
+                question->ended = true;
+            }
+            question->answered.notify_all();
+        }).detach();
+    } catch (const std::system_error &) {
+        asked = false;
     }
+    bool ended = false, connected = false;
+    if (asked) {
+        std::unique_lock lock(question->mutex);
+        ended = question->answered.wait_for(lock, bound, [&question] { return question->ended; });
+        connected = question->connected;
+    }
+    ::dup2(ownError, STDERR_FILENO);
+    ::close(ownError);
+    ::close(said[1]);
+    char bytes[256];
+    const bool reason = ::read(said[0], bytes, sizeof bytes) > 0;
     ::close(said[0]);
-    if (!ended)
-        ::kill(child, SIGKILL);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    if (!asked)
+        return X11Answer::NotAsked;
     if (!ended)
         return X11Answer::Silent;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+    if (connected)
         return X11Answer::Answers;
     return reason ? X11Answer::Refused : X11Answer::None;
 #else
