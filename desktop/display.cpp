@@ -415,9 +415,35 @@ void useWindowFrame(QWidget &window)
     xcb_flush(connection);
 }
 
+void passKeyboard(QWidget &from, QWidget &to)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (QGuiApplication::platformName() != u"xcb" || !x11 || !x11->connection())
+        return;
+    const auto fromId = xcb_window_t(from.internalWinId());
+    const auto toId = xcb_window_t(to.internalWinId());
+    if (!fromId || !toId)
+        return;
+    // A program may move the keyboard between its own windows while one of them has it, and
+    // only then: never from another program's window, nor from none.
+    xcb_connection_t *connection = x11->connection();
+    xcb_get_input_focus_reply_t *focus = xcb_get_input_focus_reply(
+        connection, xcb_get_input_focus(connection), nullptr);
+    const bool has = focus && focus->focus == fromId;
+    std::free(focus);
+    if (!has)
+        return;
+    // The server's time: the keyboard was `from`'s a moment ago, after the last change any
+    // program made.
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, toId, XCB_CURRENT_TIME);
+    xcb_flush(connection);
+}
+
 #else
 
 void useWindowFrame(QWidget &) {}
+
+void passKeyboard(QWidget &, QWidget &) {}
 
 #endif
 
