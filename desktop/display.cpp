@@ -425,13 +425,19 @@ void passKeyboard(QWidget &from, QWidget &to)
     if (!fromId || !toId)
         return;
     // A program may move the keyboard between its own windows while one of them has it, and
-    // only then: never from another program's window, nor from none.
+    // only then: never from another program's window, nor from none; and only to a window on
+    // screen (a window manager may not have mapped one just shown yet).
     xcb_connection_t *connection = x11->connection();
-    xcb_get_input_focus_reply_t *focus = xcb_get_input_focus_reply(
-        connection, xcb_get_input_focus(connection), nullptr);
-    const bool has = focus && focus->focus == fromId;
-    std::free(focus);
-    if (!has)
+    const auto focus = xcb_get_input_focus(connection);
+    const auto attributes = xcb_get_window_attributes(connection, toId);
+    xcb_get_input_focus_reply_t *focused = xcb_get_input_focus_reply(connection, focus, nullptr);
+    xcb_get_window_attributes_reply_t *shown = xcb_get_window_attributes_reply(connection,
+                                                                               attributes, nullptr);
+    const bool moves = focused && focused->focus == fromId && shown
+                       && shown->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(focused);
+    std::free(shown);
+    if (!moves)
         return;
     // The server's time: the keyboard was `from`'s a moment ago, after the last change any
     // program made.

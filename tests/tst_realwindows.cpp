@@ -393,7 +393,7 @@ void TestRealWindows::aboutTimerRightAfterF1()
     QVERIFY(QTest::qWaitForWindowActive(&windows.form1()));
     const KeysTo keys(windows.form1().windowHandle());
     QVERIFY(m_input->moveTo(awayFromTheWindows(windows)));
-    // The about window once, closed again: its timers run from then on.
+    // The about window once, closed again, as before a second look at it.
     QVERIFY(type(Qt::Key_F1));
     quorvel::windows::Form3 &about = windows.form3();
     QVERIFY(QTest::qWaitForWindowActive(&about));
