@@ -428,9 +428,41 @@ void useWindowFrame(QWidget &window)
     xcb_flush(connection);
 }
 
+void passKeyboard(QWidget &from, QWidget &to)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (QGuiApplication::platformName() != u"xcb" || !x11 || !x11->connection())
+        return;
+    const auto fromId = xcb_window_t(from.internalWinId());
+    const auto toId = xcb_window_t(to.internalWinId());
+    if (!fromId || !toId)
+        return;
+    // A program may move the keyboard between its own windows while one of them has it, and
+    // only then: never from another program's window, nor from none; and only to a window on
+    // screen (a window manager may not have mapped one just shown yet).
+    xcb_connection_t *connection = x11->connection();
+    const auto focus = xcb_get_input_focus(connection);
+    const auto attributes = xcb_get_window_attributes(connection, toId);
+    xcb_get_input_focus_reply_t *focused = xcb_get_input_focus_reply(connection, focus, nullptr);
+    xcb_get_window_attributes_reply_t *shown = xcb_get_window_attributes_reply(connection,
+                                                                               attributes, nullptr);
+    const bool moves = focused && focused->focus == fromId && shown
+                       && shown->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(focused);
+    std::free(shown);
+    if (!moves)
+        return;
+    // The server's time: the keyboard was `from`'s a moment ago, after the last change any
+    // program made.
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, toId, XCB_CURRENT_TIME);
+    xcb_flush(connection);
+}
+
 #else
 
 void useWindowFrame(QWidget &) {}
+
+void passKeyboard(QWidget &, QWidget &) {}
 
 #endif
 

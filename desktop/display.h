@@ -102,6 +102,13 @@ void endWithin(int status, std::chrono::milliseconds bound);
 // draw a title bar). Call it before the window is first shown.
 void useWindowFrame(QWidget &window);
 
+// Gives the keyboard to `to` while `from`, another of the program's windows that is about to hide,
+// still has it. On X it moves at once, in the order of the program's requests, so that no moment
+// between the hiding and the window manager's move leaves it with the root window; the caller
+// still activates `to`, for the window manager. Nothing where `from` has lost it meanwhile or
+// `to` is not on screen yet, nor on other window systems, where activating `to` is enough.
+void passKeyboard(QWidget &from, QWidget &to);
+
 // Makes `child` a dependent window of `parent` (kept above it, placed by it), as the compositor
 // needs to know on Wayland.
 void setTransientParent(QWidget &child, QWidget &parent);

@@ -7,7 +7,10 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <cstdlib>
 #include <utility>
+
+#include <xcb/xcb.h>
 
 // What the program has been handed by the window system: its windows' own input events, counted
 // before any widget sees them.
@@ -202,6 +205,29 @@ bool RealInput::wheel(int notches)
 
 bool RealInput::key(int qtKey, Qt::KeyboardModifiers modifiers)
 {
+    return sendKey(qtKey, modifiers, true);
+}
+
+bool RealInput::keyAtOnce(int qtKey)
+{
+    return sendKey(qtKey, Qt::NoModifier, false);
+}
+
+unsigned long RealInput::keyboardWindow()
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection())
+        return 0;
+    xcb_connection_t *connection = x11->connection();
+    xcb_get_input_focus_reply_t *reply = xcb_get_input_focus_reply(
+        connection, xcb_get_input_focus(connection), nullptr);
+    const unsigned long window = reply ? reply->focus : 0;
+    std::free(reply);
+    return window;
+}
+
+bool RealInput::sendKey(int qtKey, Qt::KeyboardModifiers modifiers, bool waitForKeyboard)
+{
     if (!isValid())
         return false;
     ::Display *x = m_display->x;
@@ -230,7 +256,7 @@ bool RealInput::key(int qtKey, Qt::KeyboardModifiers modifiers)
         XGetInputFocus(x, &window, &revertTo);
         return focused && window == ::Window(focused->winId());
     };
-    if (!QTest::qWaitFor(hasKeyboard, Patience))
+    if (waitForKeyboard && !QTest::qWaitFor(hasKeyboard, Patience))
         return false;
     const int before = m_seen->keyReleases;
     XTestFakeKeyEvent(x, code, True, CurrentTime);

@@ -38,10 +38,19 @@ public:
     bool wheel(int notches);
     // A key with Shift, Control or Alt held, as Qt names it (Qt::Key_Backtab is Shift+Tab).
     bool key(int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // A key typed at once, without waiting for the window system to give the keyboard to the
+    // window Qt has made active: wherever the X server sends it then. False when none of the
+    // program's windows has it.
+    bool keyAtOnce(int qtKey);
+
+    // The X window that has the keyboard (1 for PointerRoot, 0 for none), asked on the program's
+    // own connection: the server answers once it has done every request the program made before.
+    static unsigned long keyboardWindow();
 
 private:
     struct Seen;
     bool sendButton(unsigned int button, bool down, QEvent::Type expected);
+    bool sendKey(int qtKey, Qt::KeyboardModifiers modifiers, bool waitForKeyboard);
 
     struct Display;
     std::unique_ptr<Display> m_display;

@@ -18,8 +18,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QToolTip>
+#include <QWindow>
 
 #include <memory>
 
@@ -53,6 +56,36 @@ QPoint pointOnLine(const QAbstractItemView *list, int row)
 }
 
 #ifndef Q_OS_WIN
+// Counts the keys the window system hands to a window.
+struct KeysTo final : QObject {
+    explicit KeysTo(QWindow *window) { window->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && event->spontaneous())
+            ++count;
+        return false;
+    }
+    int count = 0;
+};
+
+// The X window of `widget`'s window, as the X server names it.
+unsigned long xWindow(QWidget &widget)
+{
+    return static_cast<unsigned long>(widget.window()->winId());
+}
+
+// A point of the screen outside every window of the program, where a key that no window has is
+// lost.
+QPoint awayFromTheWindows(quorvel::windows::WindowSet &windows)
+{
+    QRect taken;
+    for (const QString &name : {u"Form1"_s, u"Form3"_s})
+        taken |= formNamed(windows, name).frameGeometry();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    return taken.left() > screen.left() + 4 ? screen.topLeft() + QPoint(2, 2)
+                                            : screen.bottomRight() - QPoint(2, 2);
+}
+
 int rowOf(const QAbstractItemView *list, const QString &text)
 {
     return int(listed(list).indexOf(text));
@@ -104,6 +137,9 @@ private slots:
     void aboutWindowByMouse();
     void failedLaunchShowsTheBox();
     void aboutHidesBehindAnotherProgram();
+    void aboutHidesIntoTheMainWindow_data();
+    void aboutHidesIntoTheMainWindow();
+    void aboutTimerRightAfterF1();
     void clickLandsWhereItPoints();
     void cutNameShowsWholeUnderThePointer_data();
     void cutNameShowsWholeUnderThePointer();
@@ -297,6 +333,100 @@ void TestRealWindows::aboutHidesBehindAnotherProgram()
     QVERIFY(!control<quorvel::controls::FileListBox>(windows.form1(), u"File1"_s)
                  ->fileNames()
                  .contains(u"late.map"_s));
+}
+
+void TestRealWindows::aboutHidesIntoTheMainWindow_data()
+{
+    QTest::addColumn<bool>("byClick");
+    QTest::newRow("Esc") << false;
+    QTest::newRow("click") << true;
+}
+
+void TestRealWindows::aboutHidesIntoTheMainWindow()
+{
+#ifdef Q_OS_WIN
+    QSKIP("who has the keyboard is asked of the X server");
+#else
+    // Each time the about window goes, the main window has the keyboard as it does: a key typed
+    // at once is the main window's.
+    QFETCH(bool, byClick);
+    QuorvelIn<> quorvel;
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
+    QVERIFY(QTest::qWaitForWindowActive(&windows.form1()));
+    const KeysTo keys(windows.form1().windowHandle());
+    const QPoint away = awayFromTheWindows(windows);
+    for (int round = 0; round < 5; ++round) {
+        QVERIFY(m_input->moveTo(away));
+        QVERIFY(type(Qt::Key_F1));
+        quorvel::windows::Form3 &about = windows.form3();
+        QVERIFY(QTest::qWaitForWindowActive(&about));
+        QTRY_COMPARE(RealInput::keyboardWindow(), xWindow(about));
+        if (byClick) {
+            QWidget *version = control<QWidget>(about, u"Label1"_s);
+            // Not where the last click was: Qt takes no move to the place it last saw the pointer.
+            const QPoint at = version->rect().center() + QPoint(round % 2 ? 4 : -4, 0);
+            QVERIFY(m_input->click(version, at));
+        } else {
+            QVERIFY(type(Qt::Key_Escape));
+        }
+        QVERIFY(!about.isVisible());
+        QCOMPARE(RealInput::keyboardWindow(), xWindow(windows.form1()));
+        const int had = keys.count;
+        QVERIFY(m_input->keyAtOnce(round % 2 ? Qt::Key_Up : Qt::Key_Down));
+        QCOMPARE(keys.count, had + 1);
+    }
+#endif
+}
+
+void TestRealWindows::aboutTimerRightAfterF1()
+{
+#ifdef Q_OS_WIN
+    QSKIP("the keys are timed through XTest, X's own");
+#else
+    // F1 a moment before the about window's timer hides it: the window manager gives the about
+    // window the keyboard while the program is busy, and the timer is due before the program
+    // has heard of it. The keyboard goes straight on to the main window, and stays there.
+    QuorvelIn<> quorvel;
+    QVERIFY(quorvel.start());
+    auto &[starter, messages, windows] = quorvel.run;
+    QVERIFY(QTest::qWaitForWindowActive(&windows.form1()));
+    const KeysTo keys(windows.form1().windowHandle());
+    QVERIFY(m_input->moveTo(awayFromTheWindows(windows)));
+    // The about window once, closed again, as before a second look at it.
+    QVERIFY(type(Qt::Key_F1));
+    quorvel::windows::Form3 &about = windows.form3();
+    QVERIFY(QTest::qWaitForWindowActive(&about));
+    QVERIFY(type(Qt::Key_Escape));
+    QVERIFY(QTest::qWaitForWindowActive(&windows.form1()));
+    // Who has the keyboard right after each tick, in the order of the program's requests.
+    QTimer &timer = about.timer2();
+    QList<unsigned long> afterTicks;
+    QObject watch;
+    connect(&timer, &QTimer::timeout, &watch, [&] {
+        QVERIFY(!about.isVisible());
+        afterTicks.append(RealInput::keyboardWindow());
+    });
+    for (int round = 0; round < 2; ++round) {
+        QVERIFY(
+            QTest::qWaitFor([&] { return timer.remainingTime() < 300; }, timer.interval() + 1000));
+        const qsizetype ticked = afterTicks.size();
+        QVERIFY(type(Qt::Key_F1));
+        QVERIFY(about.isVisible());
+        QCOMPARE(afterTicks.size(), ticked);
+        QDeadlineTimer bound(2000);
+        while (RealInput::keyboardWindow() != xWindow(about) && !bound.hasExpired())
+            QThread::msleep(1);
+        QCOMPARE(RealInput::keyboardWindow(), xWindow(about));
+        QThread::msleep(std::max(0, timer.remainingTime()) + 1);
+        QTRY_COMPARE(afterTicks.size(), ticked + 1);
+        QCOMPARE(afterTicks.last(), xWindow(windows.form1()));
+        const int had = keys.count;
+        QVERIFY(type(Qt::Key_Down));
+        QCOMPARE(keys.count, had + 1);
+        QCOMPARE(QApplication::activeWindow(), &windows.form1());
+    }
+#endif
 }
 
 void TestRealWindows::clickLandsWhereItPoints()

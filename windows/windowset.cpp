@@ -6,6 +6,10 @@
 
 #include "desktop/display.h"
 
+#include <QApplication>
+
+#include <algorithm>
+
 namespace quorvel::windows {
 
 WindowSet::WindowSet(runtime::ProcessStarter &processes, controls::MessageBoxes &messages)
@@ -80,22 +84,32 @@ void WindowSet::activate(Form &form)
 
 void WindowSet::hide(Form &form)
 {
-    // Only a window that has the focus hands it on: when another program is in front (the game,
-    // most often), a window hiding by itself must not take the focus from it.
-    const bool wasActive = form.isActiveWindow();
+    // Only a window that has the keyboard hands it on: when another program is in front (the
+    // game, most often), a window hiding by itself must not take it from it. The window has it
+    // when it is the active one, and also while the window system is still moving it there from
+    // another of the three: shown and activated here, with that other still active meanwhile.
+    const auto all = forms();
+    const bool oursActive = std::find(all.begin(), all.end(), QApplication::activeWindow())
+                            != all.end();
+    const bool hadKeyboard = form.isActiveWindow() || (oursActive && m_active == &form);
     if (m_active == &form)
         m_active = nullptr;
-    form.hide();
-    if (!wasActive || m_ended)
-        return;
-    for (Form *next : forms()) {
-        if (next && next->isVisible()) {
-            next->raise();
-            next->activateWindow();
-            activate(*next);
-            return;
+    Form *next = nullptr;
+    for (Form *other : all) {
+        if (other && other != &form && other->isVisible()) {
+            next = other;
+            break;
         }
     }
+    if (!hadKeyboard || !next || m_ended) {
+        form.hide();
+        return;
+    }
+    desktop::passKeyboard(form, *next);
+    form.hide();
+    next->raise();
+    next->activateWindow();
+    activate(*next);
 }
 
 std::array<Form *, 3> WindowSet::forms() const
@@ -118,10 +132,19 @@ void WindowSet::endProgram()
 
 void WindowSet::activatedBySystem(Form &form)
 {
+    if (m_ended)
+        return;
     // Only a move from another of our windows counts: coming back from another program, or from
     // one of our message boxes, leaves m_active where it was.
-    if (!m_ended && form.isVisible())
+    if (form.isVisible()) {
         activate(form);
+        return;
+    }
+    // A window that has already gone cannot have the keyboard: the activation asked for as it was
+    // shown can come back after it has hidden again (on X, Qt asks once the window is on screen,
+    // and hears its own request). The keyboard goes back to the active window.
+    if (m_active && m_active->isVisible())
+        m_active->activateWindow();
 }
 
 void WindowSet::closedByWindowSystem(Form &form)

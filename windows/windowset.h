@@ -39,8 +39,8 @@ public:
     // Shows, raises and activates `form`; its Form_Activate runs when it was not already the
     // active one.
     void show(Form &form);
-    // Hides `form`. When it had the focus, the next visible one is activated, since without a
-    // window manager nothing else would do it.
+    // Hides `form`. When it had the keyboard, the next visible one has it from that moment on and
+    // is activated, since without a window manager nothing else would do it.
     void hide(Form &form);
     // Ends the program: every window closes, games keep running.
     void endProgram();
