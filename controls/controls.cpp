@@ -94,16 +94,21 @@ void installAccessibleControls()
 
 void tellCurrentLine(QAbstractItemView &list)
 {
-    const QModelIndex current = list.currentIndex();
-    if (!QAccessible::isActive() || !current.isValid() || !list.hasFocus())
+    if (list.hasFocus())
+        tellLineHasFocus(list, list.currentIndex());
+}
+
+void tellLineHasFocus(QAbstractItemView &list, const QModelIndex &line)
+{
+    if (!QAccessible::isActive() || !line.isValid())
         return;
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&list);
     QAccessibleTableInterface *table = iface ? iface->tableInterface() : nullptr;
-    QAccessibleInterface *line = table ? table->cellAt(current.row(), current.column()) : nullptr;
-    if (!line)
+    QAccessibleInterface *cell = table ? table->cellAt(line.row(), line.column()) : nullptr;
+    if (!cell)
         return;
     QAccessibleEvent event(&list, QAccessible::Focus);
-    event.setChild(iface->indexOfChild(line));
+    event.setChild(iface->indexOfChild(cell));
     QAccessible::updateAccessibility(&event);
 }
 

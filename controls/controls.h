@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 class QAbstractItemView;
+class QModelIndex;
 
 namespace quorvel::controls {
 
@@ -75,6 +76,8 @@ public:
 // does: for the first arrow, which selects the line it is on without moving, and for a list that
 // is entered with its line selected, where Qt tells only the list.
 void tellCurrentLine(QAbstractItemView &list);
+// Tells a screen reader that `line` of `list` has the focus, whatever the list's own state.
+void tellLineHasFocus(QAbstractItemView &list, const QModelIndex &line);
 
 // A push button whose caption wraps onto a second line when one is not wide enough, as the
 // classic Windows buttons do. Enter presses it when it has the focus, like Space.

@@ -1,5 +1,6 @@
 #include "controls/drivelistbox.h"
 
+#include "controls/controls.h"
 #include "runtime/paths.h"
 #include "runtime/volumes.h"
 
@@ -112,16 +113,8 @@ QAccessibleInterface *accessibleDriveList(const QString &className, QObject *obj
 // and Orca passes over both.
 void tellSelectedDrive(QComboBox &box)
 {
-    if (!QAccessible::isActive() || !box.hasFocus() || box.view()->isVisible())
-        return;
-    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(box.view());
-    QAccessibleTableInterface *table = list ? list->tableInterface() : nullptr;
-    QAccessibleInterface *line = table ? table->cellAt(box.currentIndex(), 0) : nullptr;
-    if (!line)
-        return;
-    QAccessibleEvent event(box.view(), QAccessible::Focus);
-    event.setChild(list->indexOfChild(line));
-    QAccessible::updateAccessibility(&event);
+    if (box.hasFocus() && !box.view()->isVisible())
+        tellLineHasFocus(*box.view(), box.model()->index(box.currentIndex(), box.modelColumn()));
 }
 
 } // namespace
