@@ -402,6 +402,15 @@ xcb_atom_t atom(xcb_connection_t *connection, const char *name)
     return result;
 }
 
+// Qt's own connection to the X server, null when the program does not show on X.
+xcb_connection_t *qtX11Connection()
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (QGuiApplication::platformName() != u"xcb" || !x11)
+        return nullptr;
+    return x11->connection();
+}
+
 } // namespace
 
 void useWindowFrame(QWidget &window)
@@ -410,13 +419,12 @@ void useWindowFrame(QWidget &window)
         window.setWindowFlag(Qt::FramelessWindowHint);
         return;
     }
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (QGuiApplication::platformName() != u"xcb" || !x11 || !x11->connection())
+    xcb_connection_t *connection = qtX11Connection();
+    if (!connection)
         return;
     // Qt can ask for a frame with a title bar or for none at all; a border alone (which window
     // managers draw sizable, and GNOME's reads as "border only") is set here, after Qt wrote
     // its own hints when the window was made.
-    xcb_connection_t *connection = x11->connection();
     const auto id = xcb_window_t(window.winId());
     const xcb_atom_t hints = atom(connection, "_MOTIF_WM_HINTS");
     if (hints == XCB_ATOM_NONE)
@@ -430,8 +438,8 @@ void useWindowFrame(QWidget &window)
 
 void passKeyboard(QWidget &from, QWidget &to)
 {
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (QGuiApplication::platformName() != u"xcb" || !x11 || !x11->connection())
+    xcb_connection_t *connection = qtX11Connection();
+    if (!connection)
         return;
     const auto fromId = xcb_window_t(from.internalWinId());
     const auto toId = xcb_window_t(to.internalWinId());
@@ -440,7 +448,6 @@ void passKeyboard(QWidget &from, QWidget &to)
     // A program may move the keyboard between its own windows while one of them has it, and
     // only then: never from another program's window, nor from none; and only to a window on
     // screen (a window manager may not have mapped one just shown yet).
-    xcb_connection_t *connection = x11->connection();
     const auto focus = xcb_get_input_focus(connection);
     const auto attributes = xcb_get_window_attributes(connection, toId);
     xcb_get_input_focus_reply_t *focused = xcb_get_input_focus_reply(connection, focus, nullptr);
