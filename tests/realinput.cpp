@@ -249,12 +249,9 @@ bool RealInput::sendKey(int qtKey, Qt::KeyboardModifiers modifiers, bool waitFor
     // player types into the window they see take it: until then the X server hands keys to the
     // window under the pointer, where a window manager has not yet moved the focus on from one
     // that has just been hidden.
-    const auto hasKeyboard = [x] {
+    const auto hasKeyboard = [] {
         const QWindow *focused = QGuiApplication::focusWindow();
-        ::Window window = 0;
-        int revertTo = 0;
-        XGetInputFocus(x, &window, &revertTo);
-        return focused && window == ::Window(focused->winId());
+        return focused && keyboardWindow() == static_cast<unsigned long>(focused->winId());
     };
     if (waitForKeyboard && !QTest::qWaitFor(hasKeyboard, Patience))
         return false;
