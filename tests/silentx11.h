@@ -16,6 +16,48 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+// A Unix socket that takes every connection and never answers: listening at a path once
+// listenAt() has succeeded, and removed again when it goes.
+class SilentSocket {
+public:
+    SilentSocket() = default;
+    ~SilentSocket()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+            ::unlink(m_path.constData());
+        }
+    }
+    SilentSocket(const SilentSocket &) = delete;
+    SilentSocket &operator=(const SilentSocket &) = delete;
+
+    // False when the path is too long, taken, or the socket cannot listen there.
+    bool listenAt(const QByteArray &path)
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (m_fd >= 0 || size_t(path.size()) >= sizeof address.sun_path)
+            return false;
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return false;
+        if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0
+            || ::listen(fd, 16) != 0) {
+            ::close(fd);
+            return false;
+        }
+        m_fd = fd;
+        m_path = path;
+        return true;
+    }
+    bool listening() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+    QByteArray m_path;
+};
+
 class SilentX11Display {
 public:
     SilentX11Display()
@@ -23,36 +65,16 @@ public:
         const QByteArray folder = "/tmp/.X11-unix";
         if (!QFile::exists(QString::fromLatin1(folder)) && ::mkdir(folder.constData(), 01777) == 0)
             ::chmod(folder.constData(), 01777);
-        for (int number = 90; number < 200 && m_fd < 0; ++number) {
+        for (int number = 90; number < 200 && !m_socket.listening(); ++number) {
             const QByteArray path = folder + "/X" + QByteArray::number(number);
             if (QFile::exists(QString::fromLatin1(path)) || abstractSocketInUse(path))
                 continue;
-            sockaddr_un address{};
-            address.sun_family = AF_UNIX;
-            std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
-            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            if (fd >= 0
-                && ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0
-                && ::listen(fd, 16) == 0) {
-                m_fd = fd;
-                m_path = path;
+            if (m_socket.listenAt(path))
                 m_display = ':' + QByteArray::number(number);
-            } else if (fd >= 0) {
-                ::close(fd);
-            }
         }
     }
-    ~SilentX11Display()
-    {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-            ::unlink(m_path.constData());
-        }
-    }
-    SilentX11Display(const SilentX11Display &) = delete;
-    SilentX11Display &operator=(const SilentX11Display &) = delete;
 
-    bool listening() const { return m_fd >= 0; }
+    bool listening() const { return m_socket.listening(); }
     // ":N", for DISPLAY.
     const QByteArray &display() const { return m_display; }
 
@@ -75,8 +97,7 @@ private:
         return inUse;
     }
 
-    int m_fd = -1;
-    QByteArray m_path;
+    SilentSocket m_socket;
     QByteArray m_display;
 };
 
@@ -84,35 +105,10 @@ private:
 // compositor that hangs leaves one. Removed again when the fixture goes.
 class SilentWaylandDisplay {
 public:
-    explicit SilentWaylandDisplay(const QByteArray &path)
-        : m_path(path)
-    {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        if (size_t(path.size()) >= sizeof address.sun_path)
-            return;
-        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
-        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (m_fd >= 0
-            && (::bind(m_fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0
-                || ::listen(m_fd, 16) != 0)) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-    ~SilentWaylandDisplay()
-    {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-            ::unlink(m_path.constData());
-        }
-    }
-    SilentWaylandDisplay(const SilentWaylandDisplay &) = delete;
-    SilentWaylandDisplay &operator=(const SilentWaylandDisplay &) = delete;
+    explicit SilentWaylandDisplay(const QByteArray &path) { m_socket.listenAt(path); }
 
-    bool listening() const { return m_fd >= 0; }
+    bool listening() const { return m_socket.listening(); }
 
 private:
-    QByteArray m_path;
-    int m_fd = -1;
+    SilentSocket m_socket;
 };
