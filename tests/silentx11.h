@@ -6,7 +6,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QStringList>
 
 #include <cstddef>
 #include <cstring>
@@ -111,4 +113,27 @@ public:
 
 private:
     SilentSocket m_socket;
+};
+
+// Two files in `folder` that XAUTHORITY may name and that are no cookie file: a FIFO, which no
+// writer ever ends, and a sparse file of 2 GiB. In a list of arguments or variables, <pipe> and
+// <huge> stand for them.
+struct HangingAuthorities {
+    explicit HangingAuthorities(const QString &folder)
+        : pipe(QDir(folder).filePath(QStringLiteral("pipe")))
+        , huge(QDir(folder).filePath(QStringLiteral("huge")))
+    {
+        QFile sparse(huge);
+        made = ::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0
+               && sparse.open(QIODevice::WriteOnly) && sparse.resize(qint64(2) << 30);
+    }
+    void fillIn(QStringList &list) const
+    {
+        list.replaceInStrings(QStringLiteral("<pipe>"), pipe);
+        list.replaceInStrings(QStringLiteral("<huge>"), huge);
+    }
+
+    QString pipe;
+    QString huge;
+    bool made = false;
 };

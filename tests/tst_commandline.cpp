@@ -297,16 +297,12 @@ void TestCommandLine::noDisplayIsOneLine()
     QVERIFY(sockets.isValid());
     const SilentWaylandDisplay wayland(QFile::encodeName(sockets.filePath(u"wayland-silent"_s)));
     QVERIFY(wayland.listening());
-    const QString pipe = sockets.filePath(u"pipe"_s);
-    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    QFile huge(sockets.filePath(u"huge"_s));
-    QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(2) << 30)); // sparse
-    huge.close();
+    const HangingAuthorities authorities(sockets.path());
+    QVERIFY(authorities.made);
     for (QStringList *list : {&arguments, &environment}) {
         list->replaceInStrings(u"<silent>"_s, QString::fromLatin1(silent.display()));
         list->replaceInStrings(u"<wayland>"_s, sockets.filePath(u"wayland-silent"_s));
-        list->replaceInStrings(u"<pipe>"_s, pipe);
-        list->replaceInStrings(u"<huge>"_s, huge.fileName());
+        authorities.fillIn(*list);
     }
 #endif
     const QString ini = QDir(folder.path()).filePath(u"quorvel.ini"_s);

@@ -286,15 +286,11 @@ void TestDisplay::start()
     QVERIFY(silent.listening());
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    const QString pipe = folder.filePath(u"pipe"_s);
-    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    QFile huge(folder.filePath(u"huge"_s));
-    QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(2) << 30)); // sparse
-    huge.close();
+    const HangingAuthorities authorities(folder.path());
+    QVERIFY(authorities.made);
     for (QStringList *list : {&arguments, &environment}) {
         list->replaceInStrings(u"<silent>"_s, QString::fromLatin1(silent.display()));
-        list->replaceInStrings(u"<pipe>"_s, pipe);
-        list->replaceInStrings(u"<huge>"_s, huge.fileName());
+        authorities.fillIn(*list);
         list->replaceInStrings(u"<folder>"_s, folder.path());
     }
     display.replace(u"<silent>"_s, QString::fromLatin1(silent.display()));
